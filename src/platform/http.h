@@ -1,0 +1,76 @@
+// One HTTP transport over libcurl for every client of the program.
+//
+// Contract:
+//   - never follows redirects: a 3xx answer is returned as the response;
+//   - one whole-exchange time limit (connect, send, head and body);
+//   - the request carries exactly the headers given (libcurl's own defaults
+//     such as "Accept" and "Expect" are suppressed);
+//   - the caller's Context is observed during the transfer; cancelling it
+//     aborts the transfer;
+//   - a non-success (non-2xx) body is read to at most `errorBodyLimit` bytes,
+//     the rest is discarded.
+// Errors are values: a failure before the response head arrived is returned
+// as an Error carrying the libcurl result and the OS errno (classify it with
+// failures::Transport); a failure while reading the body after the head
+// arrived is reported in HttpResponse::bodyError (classify with
+// failures::ResponseRead). A URL that cannot be parsed yields an Error with
+// identity kErrBadRequestURL before anything is sent.
+// Thread-safe: one HttpClient may be used by any number of threads at once.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/context.h"
+#include "core/error.h"
+
+namespace corvane::platform {
+
+inline constexpr std::string_view kErrBadRequestURL = "http.bad_request_url";
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method;  // "GET", "POST", "PATCH", ...
+  std::string url;     // absolute
+  HttpHeaders headers;
+  std::optional<std::string> body;  // none: no body at all
+};
+
+struct HttpResponse {
+  int status = 0;
+  HttpHeaders headers;  // names as received
+  std::string body;
+  // Set when the head arrived but the body could not be read completely.
+  std::optional<Error> bodyError;
+};
+
+struct HttpOptions {
+  std::chrono::milliseconds timeout{15000};
+  std::size_t errorBodyLimit = 1u << 20;
+};
+
+class HttpClient {
+ public:
+  explicit HttpClient(HttpOptions options = {});
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  Result<HttpResponse> send(const Context& ctx, const HttpRequest& request) const;
+
+  const HttpOptions& options() const { return options_; }
+
+ private:
+  HttpOptions options_;
+};
+
+// Case-insensitive header lookup.
+std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name);
+
+}  // namespace corvane::platform

@@ -1,0 +1,32 @@
+// Child processes with arguments, a deadline, exit status and output.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+
+namespace corvane::platform {
+
+struct ProcessOptions {
+  std::chrono::milliseconds timeout{5000};  // the child is killed (SIGKILL) when it passes
+  bool mergeStderr = false;                 // true: `output` holds stdout and stderr interleaved
+  std::string stdinData;                    // written to the child's standard input, then closed
+};
+
+struct ProcessResult {
+  int exitStatus = -1;   // valid when exited
+  bool exited = false;   // ended through exit()
+  int termSignal = 0;    // signal that ended it, when not exited
+  bool timedOut = false; // killed because the deadline passed
+  std::string output;    // standard output (plus standard error when merged)
+};
+
+// Runs `path` with `args` (argv[1..]) and waits for it. An Error only when the
+// child could not be started; every way the child ends is in ProcessResult.
+// No shell is involved: arguments are passed as they are.
+Result<ProcessResult> runProcess(const std::string& path, const std::vector<std::string>& args,
+                                 const ProcessOptions& options = {});
+
+}  // namespace corvane::platform
