@@ -1,0 +1,110 @@
+// The business client: the one way from the desktop client to the team
+// service's business data.
+//
+// Every business operation is one POST to base URL + "/api/v1/business/" +
+// the operation's name, with the input record (or "{}") as the JSON body and
+// the bare output record as the answer. The client keeps no session: the
+// caller passes the session token into every call. It neither validates nor
+// normalizes input records; what the caller hands in is what the service
+// receives, and what the service answers is what the caller gets.
+//
+// Errors: every failure is an Error value, either a coded failure ("[CV_...]",
+// see platform/failures.h) or a plain error whose text is the service's own
+// message. A 401 answer is "CV_SESSION_EXPIRED" wrapping
+// identity::ErrSessionExpired(), which is what the session runtime tests for.
+// Nothing is retried; a failed call may still have taken effect on the
+// service.
+//
+// Thread safety: a Client is immutable after construction; any number of
+// threads may call it at once. It is neither copyable nor movable (hold it by
+// pointer).
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "business/operations.h"
+#include "core/context.h"
+#include "core/error.h"
+#include "core/json.h"
+#include "platform/http.h"
+
+namespace corvane::business {
+
+// Turns a non-success answer into an error, first rule that applies:
+//   1. failures::Status of the code (429, 408/504, >=500, 3xx, 405, 413),
+//      without reading the body;
+//   2. otherwise at most 1 MiB of the body is decoded as {"error": text};
+//      any decoding problem leaves the message empty;
+//   3. 401 -> "CV_SESSION_EXPIRED" caused by identity::ErrSessionExpired();
+//   4. 403 -> "CV_PASSWORD_CHANGE_REQUIRED" when the message is exactly
+//      "请先修改初始密码", else "CV_FORBIDDEN";
+//   5. 404 with an empty message or exactly "业务接口不存在" ->
+//      "CV_ENDPOINT_MISSING" (other 404s fall through: a record not found);
+//   6. a non-empty message -> a plain error with that text; else
+//      "CV_REQUEST_INVALID".
+// Only rule 3 carries a cause. A body whose reading failed part-way
+// (response.bodyError) counts as having no message.
+Error decodeError(const platform::HttpResponse& response);
+
+// The most of an error body that is ever decoded.
+inline constexpr std::size_t kErrorBodyLimit = std::size_t{1} << 20;
+
+class Client {
+ public:
+  // `baseURL` loses every trailing "/"; nothing else is changed or checked
+  // (a URL that does not parse fails each call with "CV_CONFIG_INVALID").
+  // `timeout` bounds each whole exchange: connecting, sending, waiting and
+  // reading the answer. Redirects are never followed.
+  explicit Client(std::string baseURL,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  const std::string& baseURL() const { return baseURL_; }
+
+  // Performs one business operation and decodes a 2xx answer into T.
+  //   - body: "{}" without input, else encodeBody(*input);
+  //   - headers: exactly "Content-Type: application/json" and
+  //     "Authorization: Bearer " + token;
+  //   - the exchange observes `ctx` (cancelling it aborts the request);
+  //   - 2xx: the first JSON value of the body decoded into T (unknown keys
+  //     dropped, missing keys and null leave fields unset, a literal null
+  //     gives a default T); an empty or malformed body, or a body that could
+  //     not be read, fails through failures::ResponseRead;
+  //   - no answer: failures::Transport of the error; a URL that does not
+  //     parse: "CV_CONFIG_INVALID" with the parse error as cause;
+  //   - any other status: decodeError.
+  // A token holding CR, LF or NUL would let the caller's text add header
+  // lines; such a call fails with "CV_REQUEST_INVALID" and sends nothing.
+  template <class T>
+  Result<T> call(const Context& ctx, const std::string& token, std::string_view operation,
+                 const std::optional<Json>& input) const {
+    auto response = exchange(ctx, token, operation, input);
+    if (!response) return fail(std::move(response.error()));
+    auto value = parseAnswer(*response);
+    if (!value) return fail(std::move(value.error()));
+    auto out = decode<T>(*value);
+    if (!out) return fail(answerDecodeFailure(out.error()));
+    return out;
+  }
+
+ private:
+  // Steps shared by every call up to a 2xx answer; every failure already
+  // classified.
+  Result<platform::HttpResponse> exchange(const Context& ctx, const std::string& token,
+                                          std::string_view operation,
+                                          const std::optional<Json>& input) const;
+  // The first JSON value of a 2xx body, or its classified failure.
+  static Result<Json> parseAnswer(const platform::HttpResponse& response);
+  static Error answerDecodeFailure(const Error& err);
+
+  std::string baseURL_;
+  platform::HttpClient http_;
+};
+
+}  // namespace corvane::business
