@@ -30,6 +30,7 @@
 #include "core/context.h"
 #include "core/error.h"
 #include "core/json.h"
+#include "people/records.h"
 #include "platform/http.h"
 
 namespace corvane::business {
@@ -66,6 +67,19 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   const std::string& baseURL() const { return baseURL_; }
+
+  // One method per business operation, named as the bound operation of the
+  // same name. Each sends its input unchanged (nothing: "{}"; an identifier:
+  // {"id": id}, also when empty; a record: every key, as given) and returns
+  // what call() returns, unchanged. A list answer of null stays absent.
+
+  // "people.list", "people.get", "people.create"
+  Result<std::optional<std::vector<people::Person>>> ListPeople(const Context& ctx,
+                                                                const std::string& token) const;
+  Result<people::Person> GetPerson(const Context& ctx, const std::string& token,
+                                   const std::string& id) const;
+  Result<people::Person> CreatePerson(const Context& ctx, const std::string& token,
+                                      const people::CreatePersonInput& input) const;
 
   // Performs one business operation and decodes a 2xx answer into T.
   //   - body: "{}" without input, else encodeBody(*input);
