@@ -1,0 +1,193 @@
+// corvane-keychain — the keyring tool the credential store runs to read and
+// delete the session token, speaking the macOS `security` tool's arguments:
+//
+//   corvane-keychain find-generic-password -s SERVICE -a ACCOUNT -w
+//       prints the password and a line feed on stdout; exit 0
+//   corvane-keychain delete-generic-password -s SERVICE -a ACCOUNT
+//       exit 0
+//
+// Exit 44 when there is no such item, and also when no Secret Service can be
+// reached at all (no session bus, or nothing owns or can activate the
+// service): a machine without a keyring simply holds no token. Any other
+// failure: a message on stderr and exit 1. The password is written nowhere
+// but stdout of `find-generic-password`.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <gio/gio.h>
+#include <libsecret/secret.h>
+
+#include "identity/secret_schema.h"
+
+namespace {
+
+constexpr int kNotFound = 44;
+constexpr int kFailed = 1;
+constexpr int kBusCallTimeoutMs = 4000;
+constexpr const char* kSecretsName = "org.freedesktop.secrets";
+
+struct Command {
+  bool find = false;
+  std::string service;
+  std::string account;
+};
+
+int usage(const char* why) {
+  std::fprintf(stderr,
+               "corvane-keychain: %s\n"
+               "usage: corvane-keychain find-generic-password -s SERVICE -a ACCOUNT -w\n"
+               "       corvane-keychain delete-generic-password -s SERVICE -a ACCOUNT\n",
+               why);
+  return kFailed;
+}
+
+// Options may come in any order, each exactly once; -w belongs to find only.
+std::optional<Command> parse(int argc, char** argv, const char** why) {
+  if (argc < 2) {
+    *why = "missing command";
+    return std::nullopt;
+  }
+  Command cmd;
+  const std::string_view verb = argv[1];
+  if (verb == "find-generic-password") {
+    cmd.find = true;
+  } else if (verb != "delete-generic-password") {
+    *why = "unknown command";
+    return std::nullopt;
+  }
+  bool haveService = false, haveAccount = false, haveW = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view opt = argv[i];
+    if (opt == "-s" || opt == "-a") {
+      bool& seen = opt == "-s" ? haveService : haveAccount;
+      if (seen || i + 1 >= argc) {
+        *why = "option -s and -a need one value each";
+        return std::nullopt;
+      }
+      seen = true;
+      (opt == "-s" ? cmd.service : cmd.account) = argv[++i];
+    } else if (opt == "-w" && cmd.find && !haveW) {
+      haveW = true;
+    } else {
+      *why = "unexpected argument";
+      return std::nullopt;
+    }
+  }
+  if (!haveService || !haveAccount || cmd.service.empty() || cmd.account.empty() ||
+      (cmd.find && !haveW)) {
+    *why = "missing option";
+    return std::nullopt;
+  }
+  return cmd;
+}
+
+bool nameIs(GDBusConnection* bus, const char* method, const GVariantType* replyType,
+            GVariant** reply) {
+  GError* error = nullptr;
+  *reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+      std::string_view(method) == "NameHasOwner" ? g_variant_new("(s)", kSecretsName) : nullptr,
+      replyType, G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr, &error);
+  if (error) g_error_free(error);
+  return *reply != nullptr;
+}
+
+// True when a session bus is there and the Secret Service either runs on it
+// or can be started by it. Never starts a bus of its own: without an address
+// (and without the standard per-user bus socket) there is no keyring.
+bool secretServiceReachable() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address == nullptr || *address == '\0') {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    if (runtime == nullptr || *runtime == '\0' ||
+        !std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec)) {
+      return false;
+    }
+  }
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus == nullptr) {
+    if (error) g_error_free(error);
+    return false;
+  }
+  bool reachable = false;
+  GVariant* reply = nullptr;
+  if (nameIs(bus, "NameHasOwner", G_VARIANT_TYPE("(b)"), &reply)) {
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    reachable = owned;
+    g_variant_unref(reply);
+  }
+  if (!reachable && nameIs(bus, "ListActivatableNames", G_VARIANT_TYPE("(as)"), &reply)) {
+    GVariantIter* names = nullptr;
+    g_variant_get(reply, "(as)", &names);
+    const gchar* name = nullptr;
+    while (g_variant_iter_loop(names, "&s", &name)) {
+      if (std::string_view(name) == kSecretsName) reachable = true;
+    }
+    g_variant_iter_free(names);
+    g_variant_unref(reply);
+  }
+  g_object_unref(bus);
+  return reachable;
+}
+
+// A service that vanished between the check and the call counts as absent.
+bool serviceGone(const GError* error) {
+  return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
+}
+
+int failWith(GError* error, const char* what) {
+  if (serviceGone(error)) {
+    g_error_free(error);
+    return kNotFound;
+  }
+  std::fprintf(stderr, "corvane-keychain: %s: %s\n", what, error->message);
+  g_error_free(error);
+  return kFailed;
+}
+
+int find(const Command& cmd) {
+  GError* error = nullptr;
+  gchar* password = secret_password_lookup_sync(
+      corvane::identity::tokenSecretSchema(), nullptr, &error, corvane::identity::kSecretAttrService,
+      cmd.service.c_str(), corvane::identity::kSecretAttrAccount, cmd.account.c_str(), nullptr);
+  if (error) {
+    if (password) secret_password_free(password);
+    return failWith(error, "reading the item failed");
+  }
+  if (password == nullptr) return kNotFound;
+  const bool written = std::fputs(password, stdout) >= 0 && std::fputc('\n', stdout) != EOF &&
+                       std::fflush(stdout) == 0;
+  secret_password_free(password);
+  if (!written) {
+    std::fprintf(stderr, "corvane-keychain: writing the password failed\n");
+    return kFailed;
+  }
+  return 0;
+}
+
+int remove(const Command& cmd) {
+  GError* error = nullptr;
+  const gboolean removed = secret_password_clear_sync(
+      corvane::identity::tokenSecretSchema(), nullptr, &error, corvane::identity::kSecretAttrService,
+      cmd.service.c_str(), corvane::identity::kSecretAttrAccount, cmd.account.c_str(), nullptr);
+  if (error) return failWith(error, "deleting the item failed");
+  return removed ? 0 : kNotFound;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* why = "";
+  const auto cmd = parse(argc, argv, &why);
+  if (!cmd) return usage(why);
+  if (!secretServiceReachable()) return kNotFound;
+  return cmd->find ? find(*cmd) : remove(*cmd);
+}
