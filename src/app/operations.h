@@ -5,7 +5,8 @@
 // takes at most one JSON argument (absent when the interface passed none) and
 // yields one JSON result (null when it has none) or an Error whose text is
 // exactly what the interface receives as the rejection reason.
-// Thread-safe after construction: invoke() may run on many threads at once.
+// Thread-safe after construction: invoke() may run on many threads at once;
+// add() must not run concurrently with invoke().
 #pragma once
 
 #include <functional>
@@ -24,6 +25,7 @@ class OperationTable {
  public:
   using Handler = std::function<Result<Json>(const std::optional<Json>& arg)>;
 
+  // Registers `handler` under `name`, replacing an earlier one of that name.
   void add(std::string name, Handler handler);
   bool contains(std::string_view name) const;
   std::vector<std::string> names() const;
@@ -32,10 +34,38 @@ class OperationTable {
   // operation. Malformed JSON and unknown names are errors with a clear
   // Chinese text; no exception escapes.
   Result<Json> invoke(std::string_view name, std::string_view argText) const;
+  // Text overloads, so a std::string or literal argument is always taken as
+  // text to parse (a Json can be built from a string too).
+  Result<Json> invoke(std::string_view name, const std::string& argText) const {
+    return invoke(name, std::string_view(argText));
+  }
+  Result<Json> invoke(std::string_view name, const char* argText) const {
+    return invoke(name, std::string_view(argText));
+  }
+  // Runs the operation with an argument already parsed (none: no argument).
   Result<Json> invoke(std::string_view name, const std::optional<Json>& arg) const;
 
  private:
   std::map<std::string, Handler, std::less<>> handlers_;
 };
+
+// Text of the error for an operation name the table does not hold.
+std::string unknownOperationText(std::string_view name);
+
+// Argument decoding for handlers. Both turn a JSON value of the wrong type
+// into an error with a Chinese text, never an exception.
+
+// The argument as record T; no argument (or JSON null) gives the empty record.
+template <class T>
+Result<T> recordArgument(const std::optional<Json>& arg) {
+  if (!arg || arg->is_null()) return T{};
+  auto decoded = decode<T>(*arg);
+  if (!decoded) return fail(Error::wrap("参数格式不正确：" + decoded.error().text(), decoded.error()));
+  return decoded;
+}
+
+// The argument as an identifier text; no argument (or JSON null) gives the
+// empty identifier, which is still sent.
+Result<std::string> idArgument(const std::optional<Json>& arg);
 
 }  // namespace corvane::app

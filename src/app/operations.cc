@@ -1,0 +1,75 @@
+#include "app/operations.h"
+
+#include <exception>
+
+namespace corvane::app {
+
+namespace {
+
+std::string_view trimBlanks(std::string_view s) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const auto first = s.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(kBlanks);
+  return s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string unknownOperationText(std::string_view name) {
+  return "未知的操作：" + std::string(name);
+}
+
+void OperationTable::add(std::string name, Handler handler) {
+  handlers_.insert_or_assign(std::move(name), std::move(handler));
+}
+
+bool OperationTable::contains(std::string_view name) const {
+  return handlers_.find(name) != handlers_.end();
+}
+
+std::vector<std::string> OperationTable::names() const {
+  std::vector<std::string> out;
+  out.reserve(handlers_.size());
+  for (const auto& [name, _] : handlers_) out.push_back(name);
+  return out;
+}
+
+Result<Json> OperationTable::invoke(std::string_view name, std::string_view argText) const {
+  // An unknown name is reported before the argument is looked at, so the
+  // caller learns the more fundamental mistake first.
+  if (!contains(name)) return fail(Error::plain(unknownOperationText(name)));
+  const std::string_view text = trimBlanks(argText);
+  if (text.empty()) return invoke(name, std::optional<Json>{});
+  auto parsed = parseJson(text);
+  if (!parsed) {
+    return fail(Error::wrap("参数不是有效的 JSON：" + parsed.error().text(), parsed.error()));
+  }
+  return invoke(name, std::optional<Json>(std::move(*parsed)));
+}
+
+Result<Json> OperationTable::invoke(std::string_view name, const std::optional<Json>& arg) const {
+  auto it = handlers_.find(name);
+  if (it == handlers_.end()) return fail(Error::plain(unknownOperationText(name)));
+  // Handlers return errors as values; this catch is the last line so that a
+  // fault inside one (an allocation failure, a JSON library exception) never
+  // crosses into a shell.
+  try {
+    return it->second(arg);
+  } catch (const std::exception& e) {
+    return fail(Error::plain(std::string("操作执行失败：") + e.what()));
+  } catch (...) {
+    return fail(Error::plain("操作执行失败"));
+  }
+}
+
+Result<std::string> idArgument(const std::optional<Json>& arg) {
+  if (!arg || arg->is_null()) return std::string();
+  if (!arg->is_string()) {
+    return fail(Error::plain(std::string("参数格式不正确：标识必须是文本，收到的是 ") +
+                             arg->type_name()));
+  }
+  return arg->get<std::string>();
+}
+
+}  // namespace corvane::app
