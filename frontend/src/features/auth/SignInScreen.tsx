@@ -1,0 +1,102 @@
+import { LoaderCircle, LockKeyhole, ShieldCheck, UserRound } from 'lucide-react';
+import { useState, type FormEvent } from 'react';
+import { LoginIdentity } from '../../bridge/backend';
+import type { AuthState } from '../../bridge/records';
+import { AuthErrorLine, AuthHeading } from './AuthPage';
+import { authErrorText } from './authErrorText';
+import { checkSignIn, type SignInField } from './authForms';
+import { PasswordField } from './PasswordField';
+
+export interface SignInScreenProps {
+  initialError?: string;
+  onSignedIn: (state: AuthState) => void;
+}
+
+export function SignInScreen({ initialError = '', onSignedIn }: SignInScreenProps) {
+  const [username, setUsername] = useState('');
+  const [password, setPassword] = useState('');
+  const [remember, setRemember] = useState(true);
+  const [error, setError] = useState(initialError);
+  const [invalid, setInvalid] = useState<SignInField[]>([]);
+  const [busy, setBusy] = useState(false);
+
+  function edit(setter: (value: string) => void) {
+    return (value: string) => {
+      setter(value);
+      setError('');
+      setInvalid([]);
+    };
+  }
+
+  async function submit(event: FormEvent) {
+    event.preventDefault();
+    if (busy) return;
+    const problem = checkSignIn(username, password);
+    if (problem) {
+      setError(problem.message);
+      setInvalid(problem.fields);
+      return;
+    }
+    setError('');
+    setBusy(true);
+    try {
+      // Sent exactly as typed: the service owns normalization.
+      const state = await LoginIdentity({ username, password, remember });
+      onSignedIn(state);
+    } catch (failure) {
+      setError(authErrorText(failure));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  return (
+    <form className="auth-form" onSubmit={submit} noValidate>
+      <AuthHeading title="登录Corvane" subtitle="使用团队账号继续" />
+      <PasswordField
+        label="用户名"
+        icon={UserRound}
+        value={username}
+        onChange={edit(setUsername)}
+        placeholder="请输入用户名"
+        autoComplete="username"
+        invalid={invalid.includes('username')}
+        disabled={busy}
+        autoFocus
+      />
+      <PasswordField
+        label="密码"
+        icon={LockKeyhole}
+        value={password}
+        onChange={edit(setPassword)}
+        placeholder="请输入密码"
+        autoComplete="current-password"
+        secret
+        revealable
+        invalid={invalid.includes('password')}
+        disabled={busy}
+      />
+      <label className="auth-check">
+        <input
+          type="checkbox"
+          checked={remember}
+          disabled={busy}
+          onChange={(event) => setRemember(event.target.checked)}
+        />
+        保持登录
+      </label>
+      <AuthErrorLine text={error} />
+      <button type="submit" className="button button--primary button--block" disabled={busy}>
+        {busy && <LoaderCircle className="spin" size={16} aria-hidden="true" />}
+        {busy ? '登录中…' : '登录'}
+      </button>
+      <footer className="auth-card__foot">
+        <p>账号由团队管理员创建</p>
+        <p className="auth-card__note">
+          <ShieldCheck size={15} aria-hidden="true" />
+          联系方式按权限保护，所有查看行为都会记录
+        </p>
+      </footer>
+    </form>
+  );
+}

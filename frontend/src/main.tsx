@@ -1,0 +1,13 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { AuthGate } from './features/auth/AuthGate';
+import './styles.css';
+
+const mount = document.getElementById('root');
+if (!mount) throw new Error('Missing #root application mount');
+
+createRoot(mount).render(
+  <StrictMode>
+    <AuthGate />
+  </StrictMode>,
+);

@@ -1,0 +1,74 @@
+import { useEffect, useState, type ReactNode } from 'react';
+import { QUICK_RECORD_EVENT, type QuickRecordInitialValues } from '../bridge/events';
+import type { Principal } from '../bridge/records';
+import { usePeriodicFollowUps } from './indicators';
+import { PlaceholderDialog } from './placeholders';
+import { personIdFromHash, type View } from './routes';
+import { Sidebar } from './Sidebar';
+import { TopBar } from './TopBar';
+
+type OpenDialog =
+  | { kind: 'quick-record'; initialValues: QuickRecordInitialValues | null }
+  | { kind: 'reminder-settings' }
+  | { kind: 'software-update' };
+
+export interface AppLayoutProps {
+  screen: ReactNode;
+  activeView: View | undefined;
+  user: Principal;
+  onSignOut: () => Promise<void>;
+  onNavigate: (view: View) => void;
+  onOpenTeam: () => void;
+  onOpenApprovals: () => void;
+  pendingApprovals: number;
+}
+
+/** The signed-in frame: sidebar, top bar, workspace and the global dialogs. */
+export function AppLayout(props: AppLayoutProps) {
+  const [collapsed, setCollapsed] = useState(false);
+  const [dialog, setDialog] = useState<OpenDialog | null>(null);
+
+  usePeriodicFollowUps();
+
+  useEffect(() => {
+    function onQuickRecord(event: Event) {
+      const detail = event instanceof CustomEvent ? (event.detail as QuickRecordInitialValues | null) : null;
+      setDialog({ kind: 'quick-record', initialValues: detail ?? null });
+    }
+    window.addEventListener(QUICK_RECORD_EVENT, onQuickRecord);
+    return () => window.removeEventListener(QUICK_RECORD_EVENT, onQuickRecord);
+  }, []);
+
+  function openQuickRecordFromTopBar() {
+    const personId = personIdFromHash(window.location.hash);
+    setDialog({ kind: 'quick-record', initialValues: personId ? { personId } : null });
+  }
+
+  const close = () => setDialog(null);
+
+  return (
+    <div className={collapsed ? 'app-layout app-layout--collapsed' : 'app-layout'}>
+      <Sidebar
+        collapsed={collapsed}
+        activeView={props.activeView}
+        onToggle={() => setCollapsed((value) => !value)}
+        onNavigate={props.onNavigate}
+      />
+      <TopBar
+        user={props.user}
+        onSignOut={props.onSignOut}
+        onOpenTeam={props.onOpenTeam}
+        onOpenApprovals={props.onOpenApprovals}
+        pendingApprovals={props.pendingApprovals}
+        onQuickRecord={openQuickRecordFromTopBar}
+        onOpenReminderSettings={() => setDialog({ kind: 'reminder-settings' })}
+        onOpenSoftwareUpdate={() => setDialog({ kind: 'software-update' })}
+        updateAvailable={false}
+      />
+      <main className="workspace">{props.screen}</main>
+      {dialog?.kind === 'quick-record' && <PlaceholderDialog title="快速记录" onClose={close} />}
+      {dialog?.kind === 'reminder-settings' && <PlaceholderDialog title="提醒设置" onClose={close} />}
+      {dialog?.kind === 'software-update' && <PlaceholderDialog title="软件更新" onClose={close} />}
+    </div>
+  );
+}

@@ -1,0 +1,31 @@
+import { vi, type Mock } from 'vitest';
+
+type Handler = (...args: unknown[]) => unknown;
+
+/**
+ * Installs a stand-in bound object on window.corvane. Operations not given
+ * resolve with undefined; every operation is a vi.fn for call assertions.
+ */
+export function installCorvane(handlers: Record<string, Handler> = {}): Record<string, Mock<Handler>> {
+  const fakes: Record<string, Mock<Handler>> = {};
+  for (const [name, handler] of Object.entries(handlers)) fakes[name] = vi.fn(handler);
+  const bound = new Proxy(fakes, {
+    get(target, property: string) {
+      if (!(property in target)) target[property] = vi.fn(() => Promise.resolve(undefined));
+      return target[property];
+    },
+  });
+  window.corvane = bound as unknown as Record<string, unknown>;
+  return bound;
+}
+
+/** A promise with its settle functions exposed, for ordering tests. */
+export function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
