@@ -16,13 +16,16 @@
 // failures::ResponseRead). A URL that cannot be parsed yields an Error with
 // identity kErrBadRequestURL before anything is sent.
 // Thread-safe: one HttpClient may be used by any number of threads at once.
+// Connections are kept and reused between requests of the same client.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +35,15 @@
 namespace corvane::platform {
 
 inline constexpr std::string_view kErrBadRequestURL = "http.bad_request_url";
+// A request that cannot be sent as given: a method or a header name that is
+// not an HTTP token, or a header value holding CR, LF or NUL.
+inline constexpr std::string_view kErrBadRequest = "http.bad_request";
+// The streaming receiver returned false; set as HttpResponse::bodyError.
+inline constexpr std::string_view kErrReceiverStopped = "http.receiver_stopped";
+
+// Receives the body of a 2xx answer piece by piece; returning false stops the
+// transfer (the connection is then closed).
+using ChunkSink = std::function<bool(std::string_view chunk)>;
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
@@ -51,8 +63,12 @@ struct HttpResponse {
 };
 
 struct HttpOptions {
+  // Whole-exchange limit; further bounded by the Context's deadline. Zero
+  // means no limit of its own.
   std::chrono::milliseconds timeout{15000};
   std::size_t errorBodyLimit = 1u << 20;
+  // PEM file of trusted roots replacing the system's; empty: system roots.
+  std::string caFile;
 };
 
 class HttpClient {
@@ -64,10 +80,22 @@ class HttpClient {
 
   Result<HttpResponse> send(const Context& ctx, const HttpRequest& request) const;
 
+  // As above, but the body of a 2xx answer is handed to `onChunk` as it
+  // arrives instead of being stored (HttpResponse::body stays empty). A
+  // non-2xx body is stored as usual, up to `errorBodyLimit`.
+  Result<HttpResponse> send(const Context& ctx, const HttpRequest& request,
+                            const ChunkSink& onChunk) const;
+
   const HttpOptions& options() const { return options_; }
 
  private:
+  struct Pool;
+
+  Result<HttpResponse> perform(const Context& ctx, const HttpRequest& request,
+                               const ChunkSink* onChunk) const;
+
   HttpOptions options_;
+  std::unique_ptr<Pool> pool_;  // idle libcurl handles with their connections
 };
 
 // Case-insensitive header lookup.

@@ -1,0 +1,410 @@
+#include "platform/http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace corvane::platform {
+namespace {
+
+// libcurl's global state is set up once per process and never torn down:
+// clients may live until exit.
+CURLcode globalInit() {
+  static std::once_flag once;
+  static CURLcode result = CURLE_OK;
+  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  return result;
+}
+
+// One easy handle run through its own multi handle. The multi handle owns the
+// connection and DNS caches, so a session handed back to the pool keeps its
+// open connections for the next request. Running through the multi interface
+// lets the transfer loop wake every few milliseconds to observe the Context.
+struct Session {
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+
+  Session() : multi(curl_multi_init()), easy(curl_easy_init()) {}
+  ~Session() {
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    if (multi != nullptr) curl_multi_cleanup(multi);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+};
+
+constexpr std::size_t kMaxIdleSessions = 8;
+constexpr long kContextPollMs = 50;
+
+bool isTokenChar(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != '\0';
+}
+
+bool isToken(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), isTokenChar);
+}
+
+bool isSafeHeaderValue(std::string_view s) {
+  return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lx = (x >= 'A' && x <= 'Z') ? x - 'A' + 'a' : x;
+           const auto ly = (y >= 'A' && y <= 'Z') ? y - 'A' + 'a' : y;
+           return lx == ly;
+         });
+}
+
+std::string_view trimOws(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+class HeaderList {
+ public:
+  HeaderList() = default;
+  ~HeaderList() { curl_slist_free_all(list_); }
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+
+  bool add(const std::string& line) {
+    curl_slist* next = curl_slist_append(list_, line.c_str());
+    if (next == nullptr) return false;
+    list_ = next;
+    return true;
+  }
+  curl_slist* get() const { return list_; }
+
+ private:
+  curl_slist* list_ = nullptr;
+};
+
+class UrlHandle {
+ public:
+  UrlHandle() : h_(curl_url()) {}
+  ~UrlHandle() { curl_url_cleanup(h_); }
+  UrlHandle(const UrlHandle&) = delete;
+  UrlHandle& operator=(const UrlHandle&) = delete;
+  CURLU* get() const { return h_; }
+
+ private:
+  CURLU* h_;
+};
+
+// What one transfer collects through libcurl's callbacks.
+struct Transfer {
+  const Context* ctx = nullptr;
+  const HttpOptions* options = nullptr;
+  const ChunkSink* sink = nullptr;
+  HttpResponse response;
+  int headStatus = 0;      // status line of the head being read
+  bool headDone = false;   // a final (non-1xx) head has been read completely
+  bool cut = false;        // a non-2xx body reached errorBodyLimit
+  bool sinkStopped = false;
+
+  bool success() const { return response.status >= 200 && response.status <= 299; }
+};
+
+size_t onHeader(char* data, size_t size, size_t count, void* userdata) {
+  auto* t = static_cast<Transfer*>(userdata);
+  const size_t n = size * count;
+  std::string_view line = trimOws(std::string_view(data, n));
+  if (line.starts_with("HTTP/")) {
+    // A new head (an interim 1xx head may come before the final one).
+    t->response.headers.clear();
+    t->headDone = false;
+    t->headStatus = 0;
+    const size_t sp = line.find(' ');
+    if (sp != std::string_view::npos) {
+      std::string_view rest = line.substr(sp + 1);
+      int status = 0;
+      for (size_t i = 0; i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9'; ++i) {
+        status = status * 10 + (rest[i] - '0');
+      }
+      t->headStatus = status;
+    }
+  } else if (line.empty()) {
+    if (t->headStatus >= 200) {
+      t->headDone = true;
+      t->response.status = t->headStatus;
+    }
+  } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
+    t->response.headers.emplace_back(std::string(line.substr(0, colon)),
+                                     std::string(trimOws(line.substr(colon + 1))));
+  }
+  return n;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* userdata) {
+  auto* t = static_cast<Transfer*>(userdata);
+  const size_t n = size * count;
+  if (t->success()) {
+    if (t->sink != nullptr) {
+      if (!(*t->sink)(std::string_view(data, n))) {
+        t->sinkStopped = true;
+        return 0;  // aborts the transfer
+      }
+      return n;
+    }
+    t->response.body.append(data, n);
+    return n;
+  }
+  // A refusal's body is only read up to the limit; past it the transfer is
+  // stopped so a huge error page costs neither memory nor time.
+  const size_t limit = t->options->errorBodyLimit;
+  const size_t room = limit > t->response.body.size() ? limit - t->response.body.size() : 0;
+  if (n <= room) {
+    t->response.body.append(data, n);
+    return n;
+  }
+  t->response.body.append(data, room);
+  t->cut = true;
+  return 0;
+}
+
+int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(userdata);
+  return t->ctx->done() ? 1 : 0;
+}
+
+Error badRequest(std::string_view id, std::string text) {
+  return Error::plain(std::move(text)).withId(std::string(id));
+}
+
+// Checks that `url` is an absolute http(s) URL libcurl can use.
+std::optional<Error> checkURL(const std::string& url) {
+  UrlHandle u;
+  if (u.get() == nullptr) return Error::plain("http: out of memory");
+  const CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0);
+  if (rc != CURLUE_OK) {
+    return badRequest(kErrBadRequestURL,
+                      "parse \"" + url + "\": " + curl_url_strerror(rc));
+  }
+  char* scheme = nullptr;
+  if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
+    return badRequest(kErrBadRequestURL, "parse \"" + url + "\": missing scheme");
+  }
+  const std::string s = scheme;
+  curl_free(scheme);
+  if (s != "http" && s != "https") {
+    return badRequest(kErrBadRequestURL, "unsupported protocol scheme \"" + s + "\"");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+struct HttpClient::Pool {
+  std::mutex mu;
+  std::vector<std::unique_ptr<Session>> idle;  // guarded by mu
+
+  std::unique_ptr<Session> acquire() {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (!idle.empty()) {
+        auto s = std::move(idle.back());
+        idle.pop_back();
+        return s;
+      }
+    }
+    auto s = std::make_unique<Session>();
+    if (s->multi == nullptr || s->easy == nullptr) return nullptr;
+    return s;
+  }
+
+  void release(std::unique_ptr<Session> s) {
+    std::lock_guard<std::mutex> lock(mu);
+    if (idle.size() < kMaxIdleSessions) idle.push_back(std::move(s));
+  }
+};
+
+HttpClient::HttpClient(HttpOptions options)
+    : options_(std::move(options)), pool_(std::make_unique<Pool>()) {
+  globalInit();
+}
+
+HttpClient::~HttpClient() = default;
+
+Result<HttpResponse> HttpClient::send(const Context& ctx, const HttpRequest& request) const {
+  return perform(ctx, request, nullptr);
+}
+
+Result<HttpResponse> HttpClient::send(const Context& ctx, const HttpRequest& request,
+                                      const ChunkSink& onChunk) const {
+  return perform(ctx, request, &onChunk);
+}
+
+Result<HttpResponse> HttpClient::perform(const Context& ctx, const HttpRequest& request,
+                                         const ChunkSink* onChunk) const {
+  if (globalInit() != CURLE_OK) return fail(Error::plain("http: libcurl could not be initialised"));
+
+  // Everything that can be checked before sending is checked first.
+  if (!isToken(request.method)) {
+    return fail(badRequest(kErrBadRequest, "net/http: invalid method \"" + request.method + "\""));
+  }
+  if (auto err = checkURL(request.url)) return fail(*err);
+  HeaderList headers;
+  bool hasAccept = false;
+  bool hasContentType = false;
+  bool hasExpect = false;
+  for (const auto& [name, value] : request.headers) {
+    if (!isToken(name)) {
+      return fail(badRequest(kErrBadRequest, "net/http: invalid header field name \"" + name + "\""));
+    }
+    if (!isSafeHeaderValue(value)) {
+      return fail(badRequest(kErrBadRequest,
+                             "net/http: invalid header field value for \"" + name + "\""));
+    }
+    hasAccept = hasAccept || equalsIgnoreCase(name, "Accept");
+    hasContentType = hasContentType || equalsIgnoreCase(name, "Content-Type");
+    hasExpect = hasExpect || equalsIgnoreCase(name, "Expect");
+    // "Name;" is libcurl's way of sending a header with an empty value.
+    if (!headers.add(value.empty() ? name + ";" : name + ": " + value)) {
+      return fail(Error::plain("http: out of memory"));
+    }
+  }
+  // Suppress what libcurl would add on its own: the request carries exactly
+  // the headers given (plus Host and, with a body, Content-Length).
+  if ((!hasAccept && !headers.add("Accept:")) || (!hasExpect && !headers.add("Expect:")) ||
+      (!hasContentType && !headers.add("Content-Type:"))) {
+    return fail(Error::plain("http: out of memory"));
+  }
+
+  // The whole exchange is bounded by our own limit and the caller's deadline.
+  if (auto err = ctx.err()) return fail(*err);
+  std::chrono::milliseconds limit = options_.timeout;
+  bool deadlineBinds = false;
+  if (auto deadline = ctx.deadline()) {
+    const auto remaining =
+        std::chrono::ceil<std::chrono::milliseconds>(*deadline - Context::Clock::now());
+    if (remaining.count() <= 0) return fail(deadlineExceededError());
+    if (limit.count() <= 0 || remaining < limit) {
+      limit = remaining;
+      deadlineBinds = true;
+    }
+  }
+
+  std::unique_ptr<Session> session = pool_->acquire();
+  if (!session) return fail(Error::plain("http: out of memory"));
+  CURL* e = session->easy;
+  curl_easy_reset(e);
+
+  Transfer t;
+  t.ctx = &ctx;
+  t.options = &options_;
+  t.sink = onChunk;
+  char errbuf[CURL_ERROR_SIZE] = {0};
+
+  curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+  if (limit.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
+  if (!options_.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options_.caFile.c_str());
+
+  const std::string& method = request.method;
+  const bool bodyMethod = method == "POST" || method == "PUT" || method == "PATCH";
+  if (request.body || bodyMethod) {
+    // POSTFIELDS with an explicit size: binary-safe, and an empty body still
+    // sends "Content-Length: 0".
+    static const char kEmpty[] = "";
+    const char* data = request.body ? request.body->data() : kEmpty;
+    const curl_off_t size = request.body ? static_cast<curl_off_t>(request.body->size()) : 0;
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, size);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, data);
+    if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else {
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    if (method != "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  CURLcode result = CURLE_OK;
+  if (curl_multi_add_handle(session->multi, e) != CURLM_OK) {
+    return fail(Error::plain("http: could not start the transfer"));
+  }
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(session->multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int queued = 0;
+      result = CURLE_FAILED_INIT;
+      while (CURLMsg* msg = curl_multi_info_read(session->multi, &queued)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) result = msg->data.result;
+      }
+      break;
+    }
+    if (ctx.done()) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_multi_poll(session->multi, nullptr, 0, kContextPollMs, nullptr);
+  }
+  long osErrno = 0;
+  curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &osErrno);
+  curl_multi_remove_handle(session->multi, e);
+  // Drop references to this call's locals before the handle is pooled.
+  curl_easy_reset(e);
+  pool_->release(std::move(session));
+
+  HttpResponse& response = t.response;
+  if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && t.cut)) {
+    if (!t.headDone) {
+      // Nothing but interim heads: treat as an interrupted exchange.
+      return fail(Error::plain("http: server closed the connection without a response")
+                      .withTransport(CURLE_GOT_NOTHING, 0));
+    }
+    return std::move(response);
+  }
+  if (result == CURLE_WRITE_ERROR && t.sinkStopped) {
+    response.bodyError =
+        badRequest(kErrReceiverStopped, "http: the receiver stopped reading the body");
+    return std::move(response);
+  }
+
+  std::string text = "curl: (" + std::to_string(static_cast<int>(result)) + ") " +
+                     (errbuf[0] != '\0' ? std::string(errbuf) : curl_easy_strerror(result));
+  std::optional<Error> ctxErr = ctx.err();
+  if (!ctxErr && result == CURLE_OPERATION_TIMEDOUT && deadlineBinds) {
+    // The limit that ran out was the caller's deadline; libcurl's clock may
+    // be a hair ahead of ours.
+    ctxErr = deadlineExceededError();
+  }
+  Error err = ctxErr ? Error::wrap(std::move(text), *ctxErr) : Error::plain(std::move(text));
+  err.withTransport(static_cast<int>(result), static_cast<int>(osErrno));
+  if (t.headDone) {
+    response.bodyError = std::move(err);
+    return std::move(response);
+  }
+  return fail(std::move(err));
+}
+
+std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name) {
+  for (const auto& [k, v] : headers) {
+    if (equalsIgnoreCase(k, name)) return v;
+  }
+  return std::nullopt;
+}
+
+}  // namespace corvane::platform
