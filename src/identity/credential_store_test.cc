@@ -1,0 +1,231 @@
+#include "identity/credential_store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+
+namespace corvane::identity {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(KeychainService, OneNamePerAddress) {
+  struct Case {
+    std::string url, want;
+  } cases[] = {
+      {"", "com.corvane.client"},
+      {"http://127.0.0.1:8088", "com.corvane.client"},
+      {"https://team.corvane.app", "com.corvane.client.endpoint.dc55f91106c03ae8d063dfc876f8aa96"},
+      // Only the exact local development address shares the bare name.
+      {"http://127.0.0.1:8088/", "com.corvane.client.endpoint.2bd52203801efde1052676c77a78d330"},
+      {"http://127.0.0.1:8089", "com.corvane.client.endpoint.9f5ce9ce03fa1c3b21ca359a6e91a0f6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(keychainService(c.url), c.want);
+    EXPECT_EQ(Store(c.url, "/unused").service(), c.want);
+  }
+}
+
+// A temporary directory holding a fake keychain tool written as a shell
+// script; the script records its arguments, one per line, in `args`.
+class FakeTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/corvane-keychain-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string tool(const std::string& body) {
+    const std::string path = dir_ + "/tool";
+    std::ofstream out(path, std::ios::trunc);
+    out << "#!/bin/sh\n"
+        << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << dir_ << "/args'\n"
+        << body << "\n";
+    out.close();
+    ::chmod(path.c_str(), 0755);
+    return path;
+  }
+
+  std::vector<std::string> args() {
+    std::ifstream in(dir_ + "/args");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(FakeTool, GetPassesTheSecurityArgumentsAndTrimsTheOutput) {
+  Store store("https://team.corvane.app", tool("printf ' tok-123\\n'"));
+  auto token = store.Get();
+  ASSERT_TRUE(token) << token.error().text();
+  EXPECT_EQ(*token, "tok-123");
+  EXPECT_EQ(args(), (std::vector<std::string>{"find-generic-password", "-s",
+                                              "com.corvane.client.endpoint.dc55f91106c03ae8d063dfc876f8aa96",
+                                              "-a", "team-session", "-w"}));
+}
+
+TEST_F(FakeTool, DeletePassesTheSecurityArguments) {
+  Store store("", tool("exit 0"));
+  EXPECT_TRUE(store.Delete());
+  EXPECT_EQ(args(), (std::vector<std::string>{"delete-generic-password", "-s", "com.corvane.client",
+                                              "-a", "team-session"}));
+}
+
+TEST_F(FakeTool, NotFoundIsNoTokenAndNoError) {
+  Store store("http://127.0.0.1:8088", tool("echo 'The specified item could not be found.' >&2; exit 44"));
+  auto token = store.Get();
+  ASSERT_TRUE(token) << token.error().text();
+  EXPECT_EQ(*token, "");
+  EXPECT_TRUE(store.Delete());
+}
+
+TEST_F(FakeTool, EveryOtherOutcomeIsACredentialStoreFailure) {
+  struct Case {
+    const char* name;
+    std::string script;  // empty: the tool does not exist
+  } cases[] = {
+      {"exit 1 after printing a token", "echo secret-token; exit 1"},
+      {"locked keychain", "echo 'User interaction is not allowed.' >&2; exit 36"},
+      {"killed by a signal", "echo secret-token; kill -KILL $$"},
+      {"missing tool", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.script.empty() ? dir_ + "/missing" : tool(c.script);
+    Store store("https://team.corvane.app", path);
+    auto token = store.Get();
+    ASSERT_FALSE(token);
+    EXPECT_EQ(token.error().text(), "[CV_CREDENTIAL_STORE]");
+    // The cause is kept for inspection, but never the tool's output.
+    for (const Error* e = &token.error(); e != nullptr; e = e->cause()) {
+      EXPECT_EQ(e->text().find("secret-token"), std::string::npos) << e->text();
+    }
+    auto del = store.Delete();
+    ASSERT_FALSE(del);
+    EXPECT_EQ(del.error().text(), "[CV_CREDENTIAL_STORE]");
+    ASSERT_NE(del.error().cause(), nullptr);
+  }
+}
+
+TEST_F(FakeTool, AToolThatHangsIsKilledAtTheLimit) {
+  Store store("", tool("exec sleep 30"));
+  auto token = store.Get();
+  ASSERT_FALSE(token);
+  EXPECT_EQ(token.error().text(), "[CV_CREDENTIAL_STORE]");
+  ASSERT_NE(token.error().cause(), nullptr);
+  EXPECT_NE(token.error().cause()->text().find("5 s"), std::string::npos);
+}
+
+TEST(SecretServiceWrite, NoReachableServiceFailsWithTheStoreCode) {
+  char dir[] = "/tmp/corvane-nobus-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string address = std::string("unix:path=") + dir + "/no-bus";
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+  auto st = Store("https://team.corvane.app", "/unused").Set("tok");
+  fs::remove_all(dir);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(), "[CV_CREDENTIAL_STORE]");
+  for (const Error* e = &st.error(); e != nullptr; e = e->cause()) {
+    EXPECT_EQ(e->text().find("tok"), std::string::npos) << e->text();
+  }
+}
+
+// Round trips through a real Secret Service: a private session bus with its
+// own unlocked keyring in a throw-away home, the real corvane-keychain tool,
+// and two processes so that the second one reads what the first stored.
+constexpr const char* kKeyringURL = "https://team.corvane.app";
+constexpr const char* kOtherURL = "https://other.example.org";
+
+bool onPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string dirs = path;
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    if (::access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+TEST(RealSecretService, TokenSurvivesIntoASecondProcessAndIsDeleted) {
+  if (!onPath("dbus-run-session") || !onPath("gnome-keyring-daemon")) {
+    GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed; "
+                    "the round trip through a real Secret Service was not run";
+  }
+  char home[] = "/tmp/corvane-keyring-home-XXXXXX";
+  ASSERT_NE(::mkdtemp(home), nullptr);
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string script =
+      "printf throwaway-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || exit 90\n"
+      "\"$0\" --gtest_also_run_disabled_tests "
+      "--gtest_filter=KeyringSession.DISABLED_StoreReplaceAndReadWithTheTool || exit 91\n"
+      "\"$0\" --gtest_also_run_disabled_tests "
+      "--gtest_filter=KeyringSession.DISABLED_SecondProcessReadsThenDeletes || exit 92\n";
+  platform::ProcessOptions options;
+  options.timeout = std::chrono::seconds(120);
+  options.mergeStderr = true;
+  const std::string h = home;
+  auto run = platform::runProcess(
+      "/usr/bin/env",
+      {"HOME=" + h, "XDG_RUNTIME_DIR=" + h, "XDG_DATA_HOME=" + h + "/data",
+       "XDG_CONFIG_HOME=" + h + "/config", "XDG_CACHE_HOME=" + h + "/cache", "dbus-run-session",
+       "--", "sh", "-c", script, self},
+      options);
+  fs::remove_all(home);
+  ASSERT_TRUE(run) << run.error().text();
+  EXPECT_TRUE(run->exited && run->exitStatus == 0)
+      << "exit " << run->exitStatus << " signal " << run->termSignal << "\n"
+      << run->output;
+}
+
+// Run only inside the private session started above.
+TEST(KeyringSession, DISABLED_StoreReplaceAndReadWithTheTool) {
+  Store store(kKeyringURL, CORVANE_KEYCHAIN_TOOL);
+  auto none = store.Get();
+  ASSERT_TRUE(none) << none.error().text();
+  EXPECT_EQ(*none, "");
+
+  ASSERT_TRUE(store.Set("first-token"));
+  auto st = store.Set("second-token");  // replaces the item in place
+  ASSERT_TRUE(st) << st.error().text();
+  auto token = store.Get();
+  ASSERT_TRUE(token) << token.error().text();
+  EXPECT_EQ(*token, "second-token");
+
+  // Another service address has its own item.
+  auto other = Store(kOtherURL, CORVANE_KEYCHAIN_TOOL).Get();
+  ASSERT_TRUE(other) << other.error().text();
+  EXPECT_EQ(*other, "");
+}
+
+TEST(KeyringSession, DISABLED_SecondProcessReadsThenDeletes) {
+  Store store(kKeyringURL, CORVANE_KEYCHAIN_TOOL);
+  auto token = store.Get();
+  ASSERT_TRUE(token) << token.error().text();
+  EXPECT_EQ(*token, "second-token");
+
+  ASSERT_TRUE(store.Delete());
+  auto gone = store.Get();
+  ASSERT_TRUE(gone) << gone.error().text();
+  EXPECT_EQ(*gone, "");
+  EXPECT_TRUE(store.Delete());  // nothing left to delete is still success
+}
+
+}  // namespace
+}  // namespace corvane::identity
