@@ -28,7 +28,8 @@ std::string transportCode(const Result<HttpResponse>& r) {
 }
 
 TEST(HttpTransportTest, ClassifiesConnectionFailures) {
-  HttpClient client(HttpOptions{.timeout = milliseconds(5000)});
+  // Generous: a slow resolver must still report the name, not a time-out.
+  HttpClient client(HttpOptions{.timeout = milliseconds(30000)});
   const Context ctx = Context::background();
 
   const auto refused =

@@ -75,6 +75,9 @@ FixtureServer::FixtureServer(Scheme scheme) : tls_(scheme == Scheme::kHttps) {
     server_ = std::make_unique<httplib::Server>();
   }
   if (!server_->is_valid()) throw std::runtime_error("fixture server: invalid set-up");
+  // Each kept-alive connection holds a worker; leave room for many clients
+  // and for handlers that stall.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
 
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
   const std::string any = "(.*)";
