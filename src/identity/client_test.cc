@@ -1,11 +1,6 @@
 #include "identity/client.h"
 
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -16,112 +11,62 @@
 #include <gtest/gtest.h>
 
 #include "identity/errors.h"
+#include "support/fixture_server.h"
 
 namespace corvane::identity {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Seen {
-  std::string method;
-  std::string path;
-  std::string body;
-  httplib::Headers headers;
-  int count = 0;
-};
-
 struct Answer {
   int status = 200;
   std::string body = "{}";
   std::string contentType = "application/json";
-  std::chrono::milliseconds delay{0};
+  std::chrono::milliseconds stall{0};
   std::string location;
 };
 
-// A scripted identity service on 127.0.0.1: every request is recorded and
-// answered with `answer`, whatever its path.
+// The shared fixture server answering every request with one scripted
+// answer, whatever its path.
 class FakeService {
  public:
   FakeService() {
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    server_.fallback([this](const httplib::Request&, httplib::Response& res) {
       Answer a;
       {
         std::lock_guard lock(mu_);
-        if (req.path == "/elsewhere") {
-          ++redirectHits_;
-        }
-        seen_.method = req.method;
-        seen_.path = req.path;
-        seen_.body = req.body;
-        seen_.headers = req.headers;
-        ++seen_.count;
         a = answer_;
       }
-      if (a.delay.count() > 0) std::this_thread::sleep_for(a.delay);
+      if (a.stall.count() > 0) server_.stall(a.stall);
       res.status = a.status;
       if (!a.location.empty()) res.set_header("Location", a.location);
       if (!a.body.empty()) res.set_content(a.body, a.contentType.c_str());
-    };
-    const std::string any = R"(/.*)";
-    server_.Get(any, handler);
-    server_.Post(any, handler);
-    server_.Patch(any, handler);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~FakeService() {
-    server_.stop();
-    thread_.join();
+    });
   }
 
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string url() const { return server_.url(); }
   void answer(Answer a) {
     std::lock_guard lock(mu_);
     answer_ = std::move(a);
   }
-  Seen seen() {
-    std::lock_guard lock(mu_);
-    return seen_;
-  }
-  int redirectHits() {
-    std::lock_guard lock(mu_);
-    return redirectHits_;
-  }
+  std::vector<testing::RecordedRequest> requests() const { return server_.requests(); }
+  testing::RecordedRequest last() const { return server_.requests().back(); }
 
  private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
+  testing::FixtureServer server_;
   std::mutex mu_;
   Answer answer_;  // guarded by mu_
-  Seen seen_;      // guarded by mu_
-  int redirectHits_ = 0;  // guarded by mu_
 };
 
-// A port on 127.0.0.1 nobody listens on: bound once, then released.
-int closedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
+// Headers the client itself may cause: the ones it sets, plus the Host and
+// length every HTTP request carries.
+const std::set<std::string> kAllowedHeaders = {"host", "content-type", "content-length",
+                                               "authorization"};
 
-std::optional<std::string> header(const Seen& s, const std::string& name) {
-  auto it = s.headers.find(name);
-  if (it == s.headers.end()) return std::nullopt;
-  return it->second;
+std::string lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
 }
-
-// Headers the client itself may cause: the ones it sets, plus what any HTTP
-// request carries and the fixture server's own bookkeeping entries.
-const std::set<std::string> kAllowedHeaders = {
-    "Host", "Content-Type", "Content-Length", "Authorization",
-    "REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"};
 
 class ClientTest : public ::testing::Test {
  protected:
@@ -240,11 +185,11 @@ TEST_F(ClientTest, EveryEndpointUsesItsMethodPathTokenAndBody) {
     // An object answers every record; "[]" would not decode into one.
     service_.answer({200, c.name == std::string("ListMembers") ? "[]" : "{}"});
     EXPECT_TRUE(c.call());
-    Seen s = service_.seen();
+    const auto s = service_.last();
     EXPECT_EQ(s.method, c.method);
     EXPECT_EQ(s.path, c.path);
-    EXPECT_EQ(header(s, "Authorization"), c.token ? std::optional<std::string>("Bearer T") : std::nullopt);
-    EXPECT_EQ(header(s, "Content-Type"),
+    EXPECT_EQ(s.header("Authorization"), c.token ? std::optional<std::string>("Bearer T") : std::nullopt);
+    EXPECT_EQ(s.header("Content-Type"),
               c.body ? std::optional<std::string>("application/json") : std::nullopt);
     if (c.body) {
       EXPECT_EQ(s.body.back(), '\n');
@@ -252,7 +197,7 @@ TEST_F(ClientTest, EveryEndpointUsesItsMethodPathTokenAndBody) {
       EXPECT_EQ(s.body, "");
     }
     for (const auto& [name, value] : s.headers) {
-      EXPECT_TRUE(kAllowedHeaders.count(name)) << "unexpected header " << name << ": " << value;
+      EXPECT_TRUE(kAllowedHeaders.count(lower(name))) << "unexpected header " << name << ": " << value;
     }
   }
 }
@@ -264,7 +209,7 @@ TEST_F(ClientTest, BodyBytesAreEscapedJsonWithOneLineFeed) {
   // The client forwards the record as given: no trimming, no lower-casing.
   auto session = client.Login(ctx_, {" <Boss>&Co ", "p\"w"});
   ASSERT_TRUE(session) << session.error().text();
-  EXPECT_EQ(service_.seen().body,
+  EXPECT_EQ(service_.last().body,
             "{\"username\":\" \\u003cBoss\\u003e\\u0026Co \",\"password\":\"p\\\"w\"}\n");
   EXPECT_EQ(session->token, "tk");
   EXPECT_EQ(session->user.role, "admin");
@@ -278,7 +223,7 @@ TEST_F(ClientTest, TrailingSlashesOfTheBaseAddressAreDropped) {
   auto st = client.SetupStatus(ctx_);
   ASSERT_TRUE(st) << st.error().text();
   EXPECT_TRUE(st->required);
-  EXPECT_EQ(service_.seen().path, "/api/v1/setup/status");
+  EXPECT_EQ(service_.last().path, "/api/v1/setup/status");
 }
 
 TEST_F(ClientTest, SuccessAnswers) {
@@ -359,8 +304,9 @@ TEST_F(ClientTest, RedirectIsNotFollowed) {
   auto r = client.Login(ctx_, {"boss", "12345678"});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "[CV_REDIRECT_BLOCKED]");
-  EXPECT_EQ(service_.redirectHits(), 0);
-  EXPECT_EQ(service_.seen().count, 1);
+  const auto seen = service_.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].path, "/api/v1/auth/login");
 }
 
 TEST_F(ClientTest, AddressAndTransportFailures) {
@@ -371,10 +317,10 @@ TEST_F(ClientTest, AddressAndTransportFailures) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "[CV_CONFIG_INVALID]");
   }
-  EXPECT_EQ(service_.seen().count, 0);
+  EXPECT_TRUE(service_.requests().empty());
 
   // A port nobody listens on: bind one, then let it go.
-  auto refused = Client("http://127.0.0.1:" + std::to_string(closedPort())).SetupStatus(ctx_);
+  auto refused = Client("http://127.0.0.1:" + std::to_string(testing::closedPort())).SetupStatus(ctx_);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "[CV_CONNECTION_REFUSED]");
 
