@@ -26,6 +26,14 @@ struct ProcessResult {
 // Runs `path` with `args` (argv[1..]) and waits for it. An Error only when the
 // child could not be started; every way the child ends is in ProcessResult.
 // No shell is involved: arguments are passed as they are.
+//
+// The child inherits the environment, gets default signal handling, no
+// descriptor of ours besides its three standard ones (standard error goes to
+// /dev/null unless merged) and its own process group: on time-out the whole
+// group is killed. The runner returns once the child has ended and been
+// reaped, without waiting for background processes that keep its output open.
+// Thread-safe; never leaves a zombie. Writing to a child that stopped reading
+// does not raise SIGPIPE in this process.
 Result<ProcessResult> runProcess(const std::string& path, const std::vector<std::string>& args,
                                  const ProcessOptions& options = {});
 
