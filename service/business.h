@@ -1,0 +1,104 @@
+// What every business operation handler shares: the caller, the refusal
+// type, input decoding and judging, and the audit log.
+//
+// A handler runs with the store's mutex held (see Service) and returns the
+// answer record as JSON or a Refusal carrying the HTTP status and the Chinese
+// message the interface shows. A handler that writes more than one row does
+// so inside one Tx.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+#include "core/json.h"
+#include "store.h"
+
+namespace corvane::teamd {
+
+struct Refusal {
+  int status = 400;
+  std::string message;
+};
+
+template <class T>
+using Answer = std::expected<T, Refusal>;
+
+inline std::unexpected<Refusal> refuse(int status, std::string message) {
+  return std::unexpected<Refusal>(Refusal{status, std::move(message)});
+}
+
+// The signed-in account making a request.
+struct Caller {
+  std::string userId;
+  std::string username;
+  std::string displayName;
+  std::string role;
+  bool mustChangePassword = false;
+  bool admin() const { return role == "admin"; }
+};
+
+struct Call {
+  Store& db;
+  const Caller& me;
+  int64_t now;          // ms since the epoch, fixed for the whole request
+  std::string nowText;  // the same instant as canonical text
+};
+
+using Handler = std::function<Answer<Json>(Call&, const Json& body)>;
+using Operations = std::map<std::string, Handler, std::less<>>;
+
+// The input of every read-one-by-identifier operation.
+struct IdInput {
+  std::string id;
+};
+CORVANE_RECORD(IdInput, id)
+
+// Decodes the body into an input record; a wrong JSON type is a 400.
+template <class T>
+Answer<T> input(const Json& body) {
+  auto r = decode<T>(body);
+  if (!r) return refuse(400, "请求内容格式不正确");
+  return std::move(*r);
+}
+
+// A rule set's refusal becomes a 400 with the rule's own message.
+inline Answer<void> judged(const Status& st) {
+  if (!st) return refuse(400, st.error().text());
+  return {};
+}
+
+// Writes one audit row: who did what to which subject. `detail` never holds
+// a protected value or a secret.
+void audit(Call& c, std::string_view action, std::string_view subject, std::string_view detail = "");
+void audit(Store& db, std::string_view actorId, std::string_view action, std::string_view subject,
+           std::string_view detail, const std::string& at);
+
+// Sample data: true while the workspace holds only what --demo seeded. Any
+// write of a member's own data ends it (markRealData, called inside the
+// writing transaction).
+bool demoOnly(Store& db);
+void markRealData(Store& db);
+
+// A name field where "我" stands for the signed-in member is stored with the
+// member's display name, so that other members read who it was.
+std::string resolveMe(const Call& c, const std::string& name);
+
+// Display name of an account ("" when unknown).
+std::string userName(Store& db, const std::string& userId);
+
+// Registration of each domain's operations.
+void addPeopleOperations(Operations& ops);
+void addOrganizationOperations(Operations& ops);
+void addContactAccessOperations(Operations& ops);
+void addFollowUpOperations(Operations& ops);
+void addEngagementOperations(Operations& ops);
+void addNetworkOperations(Operations& ops);
+void addOverviewOperations(Operations& ops);
+void addProjectOperations(Operations& ops);
+void addResourceOperations(Operations& ops);
+
+}  // namespace corvane::teamd

@@ -1,0 +1,4 @@
+#include "demo.h"
+namespace corvane::teamd {
+Status seedDemo(Store&, std::FILE*) { return ok(); }
+}  // namespace corvane::teamd

@@ -1,0 +1,132 @@
+// people.list, people.get, people.create.
+#include "access.h"
+#include "people/rules.h"
+#include "util.h"
+
+namespace corvane::teamd {
+
+namespace {
+
+// Earliest open follow-up per person (any member's): the person's next step.
+std::map<std::string, std::pair<std::string, std::string>> nextFollowUps(Store& db, const std::string* personId) {
+  std::map<std::string, std::pair<std::string, std::string>> out;
+  Stmt st = personId ? db.prepare(
+                           "SELECT person_id, due_at, title FROM followups WHERE status = 'pending' AND person_id = ? "
+                           "ORDER BY due_at DESC")
+                     : db.prepare(
+                           "SELECT person_id, due_at, title FROM followups WHERE status = 'pending' "
+                           "ORDER BY due_at DESC");
+  if (personId) st.args(*personId);
+  // Descending order: the last write per person is the earliest due.
+  while (st.step()) out[st.text(0)] = {st.text(1), st.text(2)};
+  return out;
+}
+
+Answer<Json> getPerson(Call& c, const std::string& rawId) {
+  auto row = findPerson(c.db, canonicalUuid(rawId));
+  if (!row) return refuse(404, "联系人不存在");
+  AccessResolver access(c.db, c.me);
+  bool disclosed = false;
+  auto p = toPerson(*row, access.view(row->id, row->ownerId), userName(c.db, row->ownerId), &disclosed);
+  if (auto next = nextFollowUps(c.db, &row->id); !next.empty()) {
+    p.nextFollowUpAt = next.begin()->second.first;
+    p.nextFollowUpNote = next.begin()->second.second;
+  }
+  {
+    Stmt st = c.db.prepare(
+        "SELECT id, type, title, notes, occurred_at FROM interactions WHERE person_id = ? "
+        "ORDER BY occurred_at DESC, created_at DESC LIMIT 50");
+    st.args(row->id);
+    while (st.step()) p.interactions->push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4)});
+  }
+  {
+    Stmt st = c.db.prepare(
+        "SELECT id, name, status, estimated_amount, notes FROM opportunities WHERE person_id = ? "
+        "ORDER BY created_at DESC");
+    st.args(row->id);
+    while (st.step()) p.opportunities->push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4)});
+  }
+  if (row->introducerId) {
+    if (auto intro = findPerson(c.db, *row->introducerId)) {
+      p.introducedBy = people::PersonReference{intro->id, intro->name, intro->company, intro->role};
+    }
+  }
+  if (disclosed) audit(c, "contact.view", row->id, "people.get");
+  return encode(p);
+}
+
+Answer<Json> listPeople(Call& c, const Json&) {
+  std::vector<PersonRow> rows;
+  {
+    Stmt st = c.db.prepare(std::string("SELECT ") + kPersonColumns +
+                           " FROM people p ORDER BY p.created_at DESC, p.id");
+    while (st.step()) rows.push_back(readPerson(st));
+  }
+  std::map<std::string, const PersonRow*> byId;
+  for (const auto& r : rows) byId[r.id] = &r;
+  const auto names = userNames(c.db);
+  const auto next = nextFollowUps(c.db, nullptr);
+  AccessResolver access(c.db, c.me);
+  Json out = Json::array();
+  int64_t disclosedCount = 0;
+  for (const auto& r : rows) {
+    bool disclosed = false;
+    auto it = names.find(r.ownerId);
+    auto p = toPerson(r, access.view(r.id, r.ownerId), it == names.end() ? "" : it->second, &disclosed);
+    if (disclosed) ++disclosedCount;
+    if (auto n = next.find(r.id); n != next.end()) {
+      p.nextFollowUpAt = n->second.first;
+      p.nextFollowUpNote = n->second.second;
+    }
+    if (r.introducerId) {
+      if (auto in = byId.find(*r.introducerId); in != byId.end()) {
+        p.introducedBy = people::PersonReference{in->second->id, in->second->name, in->second->company,
+                                                 in->second->role};
+      }
+    }
+    out.push_back(encode(p));
+  }
+  // One audit row per list answer: which operation disclosed how many
+  // people's details to a member who does not maintain them.
+  if (disclosedCount > 0) audit(c, "contact.view.list", "", "people.list count=" + std::to_string(disclosedCount));
+  return out;
+}
+
+Answer<Json> createPerson(Call& c, const Json& body) {
+  auto in = input<people::CreatePersonInput>(body);
+  if (!in) return std::unexpected(in.error());
+  if (auto v = judged(people::NormalizeAndValidate(*in)); !v) return std::unexpected(v.error());
+  std::optional<std::string> introducer;
+  if (!in->introducerPersonId.empty()) {
+    auto intro = findPerson(c.db, canonicalUuid(in->introducerPersonId));
+    if (!intro) return refuse(400, "中间人无效");
+    introducer = intro->id;
+  }
+  const std::string id = newUuid();
+  Tx tx(c.db);
+  c.db.prepare(
+          "INSERT INTO people(id, owner_id, name, phone, wechat, email, company, role, industry, relationship, "
+          "source, tags, notes, introducer_id, created_at, updated_at) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+      .args(id, c.me.userId, in->name, in->phone, in->wechat, in->email, in->company, in->role, in->industry,
+            in->relationship, in->source, joinJsonList(in->tags.value_or(std::vector<std::string>{})), in->notes,
+            introducer, c.nowText, c.nowText)
+      .run();
+  markRealData(c.db);
+  tx.commit();
+  return getPerson(c, id);
+}
+
+}  // namespace
+
+void addPeopleOperations(Operations& ops) {
+  ops["people.list"] = listPeople;
+  ops["people.get"] = [](Call& c, const Json& body) -> Answer<Json> {
+    auto in = input<IdInput>(body);
+    if (!in) return std::unexpected(in.error());
+    return getPerson(c, in->id);
+  };
+  ops["people.create"] = createPerson;
+}
+
+}  // namespace corvane::teamd

@@ -1,0 +1,52 @@
+// HTTP front of the team service (cpp-httplib).
+//
+// Serves Service over HTTP, or HTTPS when a certificate and key are given.
+// Limits: request bodies over kMaxBody answer 413. Logs one line per request
+// to standard error: time, method, path, status, duration. Never logs a
+// header, a query string or a body, so tokens, passwords and contact details
+// stay out of the log.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/error.h"
+#include "service.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace corvane::teamd {
+
+inline constexpr std::size_t kMaxBody = 1 << 20;
+
+struct ListenOptions {
+  std::string host = "127.0.0.1";
+  int port = 8088;  // 0 picks a free port
+  std::string tlsCert;
+  std::string tlsKey;
+};
+
+// True for addresses that only the local machine can reach.
+bool isLoopback(const std::string& host);
+
+class HttpServer {
+ public:
+  explicit HttpServer(Service& service);
+  ~HttpServer();
+
+  // Binds the socket; refuses a non-loopback host without TLS. Returns the
+  // bound port.
+  Result<int> bind(const ListenOptions& opts);
+  // Serves until stop(); returns after the last request finished.
+  void run();
+  // Thread-safe; may be called from a signal-watching thread.
+  void stop();
+
+ private:
+  Service& service_;
+  std::unique_ptr<httplib::Server> server_;
+};
+
+}  // namespace corvane::teamd

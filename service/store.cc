@@ -1,0 +1,356 @@
+#include "store.h"
+
+#include <sqlite3.h>
+
+namespace corvane::teamd {
+
+namespace {
+
+// Numbered schema migrations. A migration, once released, is never edited:
+// changes go into a new entry at the end.
+const char* const kMigrations[] = {
+    // 1: accounts, sessions, audit and the business records.
+    R"sql(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE workspace(id TEXT PRIMARY KEY, name TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE users(
+  id TEXT PRIMARY KEY,
+  username TEXT NOT NULL UNIQUE,
+  display_name TEXT NOT NULL,
+  password_hash TEXT NOT NULL,
+  role TEXT NOT NULL CHECK (role IN ('admin', 'member')),
+  status TEXT NOT NULL CHECK (status IN ('active', 'disabled')),
+  must_change INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL,
+  last_seen_at TEXT NOT NULL DEFAULT '');
+CREATE TABLE sessions(
+  token_hash TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  created_at TEXT NOT NULL,
+  expires_at TEXT NOT NULL);
+CREATE INDEX sessions_user ON sessions(user_id);
+CREATE TABLE audit(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  at TEXT NOT NULL,
+  actor_id TEXT NOT NULL,
+  action TEXT NOT NULL,
+  subject TEXT NOT NULL DEFAULT '',
+  detail TEXT NOT NULL DEFAULT '');
+CREATE TABLE organizations(
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  organization_type TEXT NOT NULL DEFAULT '',
+  industry TEXT NOT NULL DEFAULT '',
+  region TEXT NOT NULL DEFAULT '',
+  relationship_status TEXT NOT NULL DEFAULT 'stable',
+  tags TEXT NOT NULL DEFAULT '[]',
+  notes TEXT NOT NULL DEFAULT '',
+  created_by TEXT NOT NULL REFERENCES users(id),
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL);
+CREATE INDEX organizations_name ON organizations(name);
+CREATE TABLE people(
+  id TEXT PRIMARY KEY,
+  owner_id TEXT NOT NULL REFERENCES users(id),
+  name TEXT NOT NULL,
+  phone TEXT NOT NULL DEFAULT '',
+  wechat TEXT NOT NULL DEFAULT '',
+  email TEXT NOT NULL DEFAULT '',
+  company TEXT NOT NULL DEFAULT '',
+  role TEXT NOT NULL DEFAULT '',
+  industry TEXT NOT NULL DEFAULT '',
+  relationship TEXT NOT NULL DEFAULT 'normal',
+  source TEXT NOT NULL DEFAULT '',
+  tags TEXT NOT NULL DEFAULT '[]',
+  notes TEXT NOT NULL DEFAULT '',
+  introducer_id TEXT REFERENCES people(id),
+  organization_id TEXT REFERENCES organizations(id),
+  organization_role TEXT NOT NULL DEFAULT '',
+  last_contact_at TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL);
+CREATE INDEX people_owner ON people(owner_id);
+CREATE INDEX people_company ON people(company);
+CREATE INDEX people_organization ON people(organization_id);
+CREATE INDEX people_introducer ON people(introducer_id);
+CREATE INDEX people_created ON people(created_at);
+CREATE TABLE interactions(
+  id TEXT PRIMARY KEY,
+  person_id TEXT NOT NULL REFERENCES people(id),
+  user_id TEXT NOT NULL REFERENCES users(id),
+  type TEXT NOT NULL,
+  title TEXT NOT NULL,
+  notes TEXT NOT NULL DEFAULT '',
+  occurred_at TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  request_id TEXT,
+  UNIQUE (user_id, request_id));
+CREATE INDEX interactions_person ON interactions(person_id, occurred_at);
+CREATE INDEX interactions_user ON interactions(user_id, person_id);
+CREATE TABLE opportunities(
+  id TEXT PRIMARY KEY,
+  person_id TEXT NOT NULL REFERENCES people(id),
+  name TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT '',
+  estimated_amount TEXT NOT NULL DEFAULT '',
+  notes TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL);
+CREATE INDEX opportunities_person ON opportunities(person_id);
+CREATE TABLE followups(
+  id TEXT PRIMARY KEY,
+  person_id TEXT NOT NULL REFERENCES people(id),
+  user_id TEXT NOT NULL REFERENCES users(id),
+  title TEXT NOT NULL,
+  due_at TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT 'pending',
+  owner_name TEXT NOT NULL DEFAULT '',
+  plan_notes TEXT NOT NULL DEFAULT '',
+  result_notes TEXT NOT NULL DEFAULT '',
+  method TEXT NOT NULL DEFAULT '',
+  result_status TEXT NOT NULL DEFAULT '',
+  next_step TEXT NOT NULL DEFAULT '',
+  completed_at TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL);
+CREATE INDEX followups_user ON followups(user_id, status, due_at);
+CREATE INDEX followups_person ON followups(person_id, status);
+CREATE TABLE access_requests(
+  id TEXT PRIMARY KEY,
+  person_id TEXT NOT NULL REFERENCES people(id),
+  requester_id TEXT NOT NULL REFERENCES users(id),
+  owner_id TEXT NOT NULL REFERENCES users(id),
+  fields TEXT NOT NULL,
+  reason TEXT NOT NULL,
+  status TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  decided_at TEXT NOT NULL DEFAULT '',
+  decided_by TEXT NOT NULL DEFAULT '');
+CREATE INDEX access_requests_person ON access_requests(person_id, requester_id, status);
+CREATE INDEX access_requests_status ON access_requests(status, owner_id);
+CREATE TABLE preferences(
+  user_id TEXT PRIMARY KEY REFERENCES users(id),
+  enabled INTEGER NOT NULL,
+  interval_days INTEGER NOT NULL,
+  summary_time TEXT NOT NULL,
+  timezone TEXT NOT NULL);
+CREATE TABLE cadences(
+  user_id TEXT NOT NULL REFERENCES users(id),
+  person_id TEXT NOT NULL REFERENCES people(id),
+  mode TEXT NOT NULL,
+  interval_days INTEGER NOT NULL,
+  snoozed_until TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (user_id, person_id));
+CREATE TABLE relationships(
+  user_id TEXT NOT NULL REFERENCES users(id),
+  person_id TEXT NOT NULL REFERENCES people(id),
+  strength TEXT NOT NULL,
+  source TEXT NOT NULL DEFAULT '',
+  introducer_id TEXT NOT NULL DEFAULT '',
+  met_on TEXT NOT NULL DEFAULT '',
+  private_note TEXT NOT NULL DEFAULT '',
+  updated_at TEXT NOT NULL,
+  PRIMARY KEY (user_id, person_id));
+CREATE INDEX relationships_person ON relationships(person_id);
+CREATE TABLE person_links(
+  id TEXT PRIMARY KEY,
+  source_id TEXT NOT NULL REFERENCES people(id),
+  target_id TEXT NOT NULL REFERENCES people(id),
+  label TEXT NOT NULL,
+  created_at TEXT NOT NULL);
+CREATE TABLE resources(
+  id TEXT PRIMARY KEY,
+  type TEXT NOT NULL,
+  title TEXT NOT NULL,
+  description TEXT NOT NULL,
+  industry TEXT NOT NULL DEFAULT '',
+  region TEXT NOT NULL DEFAULT '',
+  status TEXT NOT NULL,
+  owner_user_id TEXT NOT NULL REFERENCES users(id),
+  tags TEXT NOT NULL DEFAULT '[]',
+  created_by TEXT NOT NULL REFERENCES users(id),
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL);
+CREATE TABLE introductions(
+  id TEXT PRIMARY KEY,
+  resource_id TEXT NOT NULL REFERENCES resources(id),
+  candidate_id TEXT NOT NULL REFERENCES people(id),
+  user_id TEXT NOT NULL REFERENCES users(id),
+  contact_method TEXT NOT NULL,
+  purpose TEXT NOT NULL DEFAULT '',
+  title TEXT NOT NULL,
+  scheduled_at TEXT NOT NULL,
+  owner_name TEXT NOT NULL,
+  notes TEXT NOT NULL DEFAULT '',
+  followup_id TEXT NOT NULL REFERENCES followups(id),
+  status TEXT NOT NULL,
+  created_at TEXT NOT NULL);
+CREATE INDEX introductions_resource ON introductions(resource_id, created_at);
+CREATE TABLE projects(
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  goal TEXT NOT NULL DEFAULT '',
+  notes TEXT NOT NULL DEFAULT '',
+  organization_id TEXT REFERENCES organizations(id),
+  source_resource_id TEXT REFERENCES resources(id),
+  owner_user_id TEXT NOT NULL REFERENCES users(id),
+  stage TEXT NOT NULL,
+  status TEXT NOT NULL,
+  next_action_title TEXT NOT NULL DEFAULT '',
+  next_action_at TEXT NOT NULL DEFAULT '',
+  next_action_owner_name TEXT NOT NULL DEFAULT '',
+  connector_name TEXT NOT NULL DEFAULT '',
+  candidate_name TEXT NOT NULL DEFAULT '',
+  relationship_label TEXT NOT NULL DEFAULT '',
+  created_by TEXT NOT NULL REFERENCES users(id),
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  archive_conclusion TEXT NOT NULL DEFAULT '',
+  archive_reason TEXT NOT NULL DEFAULT '',
+  final_result TEXT NOT NULL DEFAULT '',
+  closed_at TEXT NOT NULL DEFAULT '',
+  archive_owner_name TEXT NOT NULL DEFAULT '',
+  archived_at TEXT NOT NULL DEFAULT '');
+CREATE TABLE project_updates(
+  id TEXT PRIMARY KEY,
+  project_id TEXT NOT NULL REFERENCES projects(id),
+  title TEXT NOT NULL,
+  summary TEXT NOT NULL,
+  actor_name TEXT NOT NULL,
+  channel TEXT NOT NULL DEFAULT '',
+  status TEXT NOT NULL,
+  occurred_at TEXT NOT NULL,
+  created_at TEXT NOT NULL);
+CREATE INDEX project_updates_project ON project_updates(project_id, occurred_at);
+)sql",
+};
+
+[[noreturn]] void throwSqlite(sqlite3* db, const char* what) {
+  throw StoreError(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Store>> Store::open(const std::string& path) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    return fail(Error::plain("无法打开数据库 " + path + "：" + msg));
+  }
+  std::unique_ptr<Store> store(new Store(db));
+  try {
+    store->exec("PRAGMA journal_mode=WAL");
+    store->exec("PRAGMA synchronous=FULL");
+    store->exec("PRAGMA foreign_keys=ON");
+    store->exec("PRAGMA busy_timeout=5000");
+  } catch (const StoreError& e) {
+    return fail(Error::plain(std::string("无法设置数据库：") + e.what()));
+  }
+  if (auto st = store->migrate(); !st) return fail(st.error());
+  return store;
+}
+
+Store::~Store() {
+  for (auto& [sql, c] : cache_) sqlite3_finalize(c.stmt);
+  sqlite3_close(db_);
+}
+
+Status Store::migrate() {
+  try {
+    {
+      Stmt st = prepare("PRAGMA user_version");
+      version_ = st.step() ? static_cast<int>(st.integer(0)) : 0;
+    }
+    const int total = static_cast<int>(std::size(kMigrations));
+    if (version_ > total) {
+      return fail(Error::plain("数据库版本 " + std::to_string(version_) + " 高于本程序支持的版本"));
+    }
+    for (int v = version_; v < total; ++v) {
+      Tx tx(*this);
+      exec(kMigrations[v]);
+      exec(("PRAGMA user_version=" + std::to_string(v + 1)).c_str());
+      tx.commit();
+      version_ = v + 1;
+    }
+  } catch (const StoreError& e) {
+    return fail(Error::plain(std::string("数据库迁移失败：") + e.what()));
+  }
+  return ok();
+}
+
+void Store::exec(const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : "unknown error";
+    sqlite3_free(err);
+    throw StoreError(msg);
+  }
+}
+
+int64_t Store::changes() const { return sqlite3_changes(db_); }
+
+Stmt Store::prepare(const std::string& sql) {
+  auto [lo, hi] = cache_.equal_range(sql);
+  for (auto it = lo; it != hi; ++it) {
+    if (!it->second.inUse) {
+      it->second.inUse = true;
+      return Stmt(*this, &it->second);
+    }
+  }
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s,
+                         nullptr) != SQLITE_OK) {
+    throwSqlite(db_, "prepare");
+  }
+  auto it = cache_.emplace(sql, Cached{s, true});
+  return Stmt(*this, &it->second);
+}
+
+Stmt::~Stmt() {
+  if (!slot_) return;
+  sqlite3_reset(slot_->stmt);
+  sqlite3_clear_bindings(slot_->stmt);
+  slot_->inUse = false;
+}
+
+Stmt& Stmt::bind(int pos, std::string_view v) {
+  if (sqlite3_bind_text(slot_->stmt, pos, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+    throwSqlite(store_->db_, "bind");
+  }
+  return *this;
+}
+
+Stmt& Stmt::bind(int pos, int64_t v) {
+  if (sqlite3_bind_int64(slot_->stmt, pos, v) != SQLITE_OK) throwSqlite(store_->db_, "bind");
+  return *this;
+}
+
+Stmt& Stmt::bind(int pos, std::nullopt_t) {
+  if (sqlite3_bind_null(slot_->stmt, pos) != SQLITE_OK) throwSqlite(store_->db_, "bind");
+  return *this;
+}
+
+bool Stmt::step() {
+  const int rc = sqlite3_step(slot_->stmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  throwSqlite(store_->db_, "step");
+}
+
+void Stmt::run() {
+  while (step()) {
+  }
+}
+
+std::string Stmt::text(int col) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(slot_->stmt, col));
+  if (!p) return {};
+  return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(slot_->stmt, col)));
+}
+
+int64_t Stmt::integer(int col) const { return sqlite3_column_int64(slot_->stmt, col); }
+
+bool Stmt::isNull(int col) const { return sqlite3_column_type(slot_->stmt, col) == SQLITE_NULL; }
+
+}  // namespace corvane::teamd
