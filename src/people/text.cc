@@ -77,7 +77,102 @@ bool equalFoldAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Reads exactly `n` ASCII digits at s[pos]; nullopt when any is not a digit.
+std::optional<int> digits(std::string_view s, std::size_t pos, std::size_t n) {
+  if (pos + n > s.size()) return std::nullopt;
+  int v = 0;
+  for (std::size_t i = pos; i < pos + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+    v = v * 10 + (s[i] - '0');
+  }
+  return v;
+}
+
+bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int daysInMonth(int y, int m) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
+}
+
+// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
+std::int64_t daysFromCivil(int y, int m, int d) {
+  using namespace std::chrono;
+  return sys_days{year{y} / month{static_cast<unsigned>(m)} / day{static_cast<unsigned>(d)}}
+      .time_since_epoch()
+      .count();
+}
+
+// Parses "YYYY-MM-DD" at the start of `s` into days since the epoch.
+std::optional<std::int64_t> parseDatePart(std::string_view s) {
+  if (s.size() < 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
+  const auto y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
+  if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > daysInMonth(*y, *m)) {
+    return std::nullopt;
+  }
+  return daysFromCivil(*y, *m, *d);
+}
+
 }  // namespace
+
+Instant Instant::fromTimePoint(std::chrono::system_clock::time_point t) {
+  using namespace std::chrono;
+  const auto ns = duration_cast<nanoseconds>(t.time_since_epoch()).count();
+  std::int64_t s = ns / 1'000'000'000;
+  std::int64_t rem = ns % 1'000'000'000;
+  if (rem < 0) {
+    rem += 1'000'000'000;
+    --s;
+  }
+  return {s, static_cast<std::int32_t>(rem)};
+}
+
+bool isCanonicalUUID(std::string_view s) { return isHyphenated(s); }
+
+std::optional<Instant> parseDate(std::string_view s) {
+  if (s.size() != 10) return std::nullopt;
+  const auto days = parseDatePart(s);
+  if (!days) return std::nullopt;
+  return Instant{*days * 86400, 0};
+}
+
+std::optional<Instant> parseRFC3339(std::string_view s) {
+  // YYYY-MM-DDTHH:MM:SS is 19 characters; the shortest zone is "Z".
+  if (s.size() < 20) return std::nullopt;
+  const auto days = parseDatePart(s);
+  if (!days || s[10] != 'T' || s[13] != ':' || s[16] != ':') return std::nullopt;
+  const auto hh = digits(s, 11, 2), mm = digits(s, 14, 2), ss = digits(s, 17, 2);
+  if (!hh || !mm || !ss || *hh > 23 || *mm > 59 || *ss > 59) return std::nullopt;
+  std::size_t pos = 19;
+
+  std::int32_t nanos = 0;
+  if (pos < s.size() && s[pos] == '.') {
+    ++pos;
+    const std::size_t start = pos;
+    std::int32_t scale = 100'000'000;
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+      nanos += (s[pos] - '0') * scale;
+      scale /= 10;
+      ++pos;
+    }
+    if (pos == start) return std::nullopt;
+  }
+
+  std::int64_t offset = 0;
+  const std::string_view zone = s.substr(pos);
+  if (zone == "Z") {
+    offset = 0;
+  } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
+    const auto oh = digits(zone, 1, 2), om = digits(zone, 4, 2);
+    if (!oh || !om || *oh > 23 || *om > 59) return std::nullopt;
+    offset = (*oh * 60 + *om) * 60;
+    if (zone[0] == '-') offset = -offset;
+  } else {
+    return std::nullopt;
+  }
+  const std::int64_t local = *days * 86400 + *hh * 3600 + *mm * 60 + *ss;
+  return Instant{local - offset, nanos};
+}
 
 bool isWhiteSpace(char32_t c) {
   switch (c) {

@@ -70,5 +70,77 @@ TEST(UUIDTest, AcceptsTheTextualForms) {
   }
 }
 
+TEST(UUIDTest, CanonicalFormOnly) {
+  EXPECT_TRUE(isCanonicalUUID("6BA7B810-9dad-11d1-80b4-00c04fd430c8"));
+  for (const char* s : {"{6ba7b810-9dad-11d1-80b4-00c04fd430c8}",
+                        " 6ba7b810-9dad-11d1-80b4-00c04fd430c8",
+                        "6ba7b810-9dad-11d1-80b4-00c04fd430c8\n",
+                        "urn:uuid:6ba7b810-9dad-11d1-80b4-00c04fd430c8",
+                        "6ba7b8109dad11d180b400c04fd430c8"}) {
+    EXPECT_FALSE(isCanonicalUUID(s)) << s;
+  }
+}
+
+TEST(RFC3339Test, ParsesInstantsWithOffsetsAndFractions) {
+  struct Case {
+    std::string in;
+    std::int64_t seconds;
+    std::int32_t nanos;
+  };
+  const Case cases[] = {
+      {"1970-01-01T00:00:00Z", 0, 0},
+      {"2025-05-01T02:00:00.000Z", 1746064800, 0},
+      {"2025-05-01T10:00:00+08:00", 1746064800, 0},
+      {"2025-04-30T21:30:00-04:30", 1746064800, 0},
+      {"2025-05-01T02:00:00.5Z", 1746064800, 500000000},
+      {"2025-05-01T02:00:00.1234567891Z", 1746064800, 123456789},  // tenth digit ignored
+      {"2024-02-29T23:59:59Z", 1709251199, 0},
+      {"1969-12-31T23:59:59Z", -1, 0},
+      {"0001-01-01T00:00:00Z", -62135596800, 0},
+      {"9999-12-31T23:59:59Z", 253402300799, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    const auto got = parseRFC3339(c.in);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->seconds, c.seconds);
+    EXPECT_EQ(got->nanos, c.nanos);
+  }
+}
+
+TEST(RFC3339Test, RefusesOtherForms) {
+  for (const char* s : {
+           "", "2025-05-01 10:00", "2025-05-01", "2025-05-01T10:00Z", "2025-05-01T10:00:00",
+           "2025-05-01 10:00:00Z", "2025-05-01t10:00:00Z", "2025-05-01T10:00:00z",
+           "2025-05-01T10:00:00+0800", "2025-05-01T10:00:00+08", "2025-05-01T10:00:00.Z",
+           "2025-05-01T24:00:00Z", "2025-05-01T10:60:00Z", "2025-05-01T10:00:60Z",
+           "2025-02-29T10:00:00Z", "2025-13-01T10:00:00Z", "2025-00-10T10:00:00Z",
+           "2025-05-01T10:00:00+24:00", "2025-05-01T10:00:00+08:60", " 2025-05-01T10:00:00Z",
+           "2025-05-01T10:00:00Z ", "2025-5-01T10:00:00Z", "+2025-05-01T10:00:00Z",
+           "2025-05-01T1:00:00Z", "2025-05-01T10:00:00,5Z"}) {
+    EXPECT_FALSE(parseRFC3339(s).has_value()) << s;
+  }
+}
+
+TEST(DateTest, ParsesExactCalendarDatesAsUtcMidnight) {
+  ASSERT_TRUE(parseDate("2024-02-29").has_value());
+  EXPECT_EQ(parseDate("2024-02-29")->seconds, 1709164800);
+  for (const char* s : {"2023-02-29", "2024-2-29", "2024-02-29T00:00:00Z", "24-02-29",
+                        "2024/02/29", "2024-04-31", ""}) {
+    EXPECT_FALSE(parseDate(s).has_value()) << s;
+  }
+}
+
+TEST(InstantTest, OrdersAndConvertsFromTimePoints) {
+  using namespace std::chrono;
+  const auto t = system_clock::time_point{} + seconds{1746064800} + milliseconds{250};
+  const Instant i = Instant::fromTimePoint(t);
+  EXPECT_EQ(i, (Instant{1746064800, 250000000}));
+  EXPECT_LT(i, i.plusSeconds(1));
+  EXPECT_LT((Instant{5, 0}), (Instant{5, 1}));
+  EXPECT_EQ(Instant::fromTimePoint(system_clock::time_point{} - milliseconds{1}),
+            (Instant{-1, 999000000}));
+}
+
 }  // namespace
 }  // namespace corvane::text
