@@ -9,8 +9,6 @@
 namespace corvane::projects {
 namespace {
 
-constexpr std::string_view kMe = "我";
-
 void trimAll(std::initializer_list<std::string*> fields) {
   for (std::string* f : fields) text::trimInPlace(*f);
 }

@@ -21,6 +21,9 @@
 
 namespace corvane::resources {
 
+// The name-field text that stands for the signed-in member.
+inline constexpr std::string_view kMe = "我";
+
 // A code of a value set together with its interface label.
 struct ValueLabel {
   std::string_view value;
