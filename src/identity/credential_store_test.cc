@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "identity/secret_schema.h"
 #include "platform/process.h"
 
 namespace corvane::identity {
@@ -130,6 +131,43 @@ TEST_F(FakeTool, AToolThatHangsIsKilledAtTheLimit) {
   EXPECT_NE(token.error().cause()->text().find("5 s"), std::string::npos);
 }
 
+TEST(KeychainTool, RefusesAnythingButTheTwoCommands) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"add-generic-password", "-s", "s", "-a", "a", "-w", "x"},
+      {"find-generic-password", "-s", "s", "-a", "a"},         // -w is required
+      {"delete-generic-password", "-s", "s", "-a", "a", "-w"},  // and only for find
+      {"find-generic-password", "-s", "s", "-w"},
+      {"find-generic-password", "-s", "s", "-s", "t", "-a", "a", "-w"},
+      {"delete-generic-password", "-a", "a", "-s"},
+      {"delete-generic-password", "-s", "", "-a", "a"},
+  };
+  for (const auto& args : cases) {
+    std::string joined;
+    for (const auto& a : args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    auto run = platform::runProcess(CORVANE_KEYCHAIN_TOOL, args);
+    ASSERT_TRUE(run) << run.error().text();
+    EXPECT_TRUE(run->exited);
+    EXPECT_EQ(run->exitStatus, 1);
+    EXPECT_EQ(run->output, "");  // the message goes to stderr
+  }
+}
+
+TEST(KeychainTool, NoSessionBusMeansNoToken) {
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"find-generic-password", "-a", "team-session", "-s", "svc", "-w"},
+        std::vector<std::string>{"delete-generic-password", "-s", "svc", "-a", "team-session"}}) {
+    std::vector<std::string> args = {"-u", "DBUS_SESSION_BUS_ADDRESS", "-u", "DISPLAY",
+                                     "XDG_RUNTIME_DIR=/nonexistent", CORVANE_KEYCHAIN_TOOL};
+    args.insert(args.end(), command.begin(), command.end());
+    auto run = platform::runProcess("/usr/bin/env", args);
+    ASSERT_TRUE(run) << run.error().text();
+    EXPECT_TRUE(run->exited);
+    EXPECT_EQ(run->exitStatus, kKeychainNotFound) << command[0];
+  }
+}
+
 TEST(SecretServiceWrite, NoReachableServiceFailsWithTheStoreCode) {
   char dir[] = "/tmp/corvane-nobus-XXXXXX";
   ASSERT_NE(::mkdtemp(dir), nullptr);
@@ -192,6 +230,61 @@ TEST(RealSecretService, TokenSurvivesIntoASecondProcessAndIsDeleted) {
   EXPECT_TRUE(run->exited && run->exitStatus == 0)
       << "exit " << run->exitStatus << " signal " << run->termSignal << "\n"
       << run->output;
+  // A filter that matched nothing would also exit 0.
+  EXPECT_NE(run->output.find("[  PASSED  ] 1 test."), std::string::npos) << run->output;
+}
+
+// A session bus on which the Secret Service can be activated but never
+// answers: both the in-process write and the tool give up at the limit.
+TEST(HungSecretService, SetAndGetGiveUpAtTheLimit) {
+  if (!onPath("dbus-run-session")) {
+    GTEST_SKIP() << "dbus-run-session is not installed; the unanswered-service test was not run";
+  }
+  char dir[] = "/tmp/corvane-hung-bus-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string d = dir;
+  fs::create_directory(d + "/services");
+  std::ofstream(d + "/bus.conf")
+      << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+      << " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+      << "<busconfig><type>session</type><listen>unix:dir=" << d << "</listen>"
+      << "<servicedir>" << d << "/services</servicedir>"
+      << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+      << "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+  // Started on demand, it never takes the name; it ends by itself soon after.
+  std::ofstream(d + "/services/org.freedesktop.secrets.service")
+      << "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/bin/sleep 15\n";
+
+  platform::ProcessOptions options;
+  options.timeout = std::chrono::seconds(60);
+  options.mergeStderr = true;
+  auto run = platform::runProcess(
+      "/usr/bin/env",
+      {"dbus-run-session", "--config-file=" + d + "/bus.conf", "--",
+       fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
+       "--gtest_filter=KeyringSession.DISABLED_UnansweredService"},
+      options);
+  fs::remove_all(d);
+  ASSERT_TRUE(run) << run.error().text();
+  EXPECT_TRUE(run->exited && run->exitStatus == 0)
+      << "exit " << run->exitStatus << " signal " << run->termSignal << "\n"
+      << run->output;
+  // A filter that matched nothing would also exit 0.
+  EXPECT_NE(run->output.find("[  PASSED  ] 1 test."), std::string::npos) << run->output;
+}
+
+TEST(KeyringSession, DISABLED_UnansweredService) {
+  Store store(kKeyringURL, CORVANE_KEYCHAIN_TOOL);
+  auto st = store.Set("tok");
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(), "[CV_CREDENTIAL_STORE]");
+  ASSERT_NE(st.error().cause(), nullptr);
+  EXPECT_NE(st.error().cause()->text().find("5 s"), std::string::npos)
+      << st.error().cause()->text();
+
+  auto token = store.Get();
+  ASSERT_FALSE(token);
+  EXPECT_EQ(token.error().text(), "[CV_CREDENTIAL_STORE]");
 }
 
 // Run only inside the private session started above.
@@ -225,6 +318,22 @@ TEST(KeyringSession, DISABLED_SecondProcessReadsThenDeletes) {
   ASSERT_TRUE(gone) << gone.error().text();
   EXPECT_EQ(*gone, "");
   EXPECT_TRUE(store.Delete());  // nothing left to delete is still success
+
+  // A locked keyring whose unlock is refused (no prompter can run here) is a
+  // failure, not an absent token.
+  ASSERT_TRUE(store.Set("third-token"));
+  GError* error = nullptr;
+  SecretService* service =
+      secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+  ASSERT_NE(service, nullptr) << (error ? error->message : "");
+  GList* collections = secret_service_get_collections(service);
+  const gint locked = secret_service_lock_sync(service, collections, nullptr, nullptr, &error);
+  g_list_free_full(collections, g_object_unref);
+  g_object_unref(service);
+  ASSERT_GT(locked, 0) << (error ? error->message : "");
+  auto refused = store.Get();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "[CV_CREDENTIAL_STORE]");
 }
 
 }  // namespace

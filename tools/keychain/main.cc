@@ -9,7 +9,8 @@
 // Exit 44 when there is no such item, and also when no Secret Service can be
 // reached at all (no session bus, or nothing owns or can activate the
 // service): a machine without a keyring simply holds no token. Any other
-// failure: a message on stderr and exit 1. The password is written nowhere
+// failure, including a locked keyring whose unlock is refused, is a message
+// on stderr and exit 1. The password is written nowhere
 // but stdout of `find-generic-password`.
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +145,10 @@ bool serviceGone(const GError* error) {
 }
 
 int failWith(GError* error, const char* what) {
+  if (error == nullptr) {
+    std::fprintf(stderr, "corvane-keychain: %s\n", what);
+    return kFailed;
+  }
   if (serviceGone(error)) {
     g_error_free(error);
     return kNotFound;
@@ -153,33 +158,65 @@ int failWith(GError* error, const char* what) {
   return kFailed;
 }
 
-int find(const Command& cmd) {
-  GError* error = nullptr;
-  gchar* password = secret_password_lookup_sync(
-      corvane::identity::tokenSecretSchema(), nullptr, &error, corvane::identity::kSecretAttrService,
+// The items of the command's service and account, with an attempt to unlock
+// locked ones (which may prompt). Null with `error` set on failure.
+GList* searchItems(SecretService* service, const Command& cmd, SecretSearchFlags extra,
+                   GError** error) {
+  GHashTable* attributes = secret_attributes_build(
+      corvane::identity::tokenSecretSchema(), corvane::identity::kSecretAttrService,
       cmd.service.c_str(), corvane::identity::kSecretAttrAccount, cmd.account.c_str(), nullptr);
-  if (error) {
-    if (password) secret_password_free(password);
-    return failWith(error, "reading the item failed");
-  }
-  if (password == nullptr) return kNotFound;
-  const bool written = std::fputs(password, stdout) >= 0 && std::fputc('\n', stdout) != EOF &&
-                       std::fflush(stdout) == 0;
-  secret_password_free(password);
-  if (!written) {
-    std::fprintf(stderr, "corvane-keychain: writing the password failed\n");
-    return kFailed;
-  }
-  return 0;
+  GList* items = secret_service_search_sync(
+      service, corvane::identity::tokenSecretSchema(), attributes,
+      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | extra), nullptr,
+      error);
+  g_hash_table_unref(attributes);
+  return items;
 }
 
-int remove(const Command& cmd) {
+// A locked item whose unlock was refused is a failure, never "not found":
+// the token may well be there.
+int find(SecretService* service, const Command& cmd) {
   GError* error = nullptr;
-  const gboolean removed = secret_password_clear_sync(
-      corvane::identity::tokenSecretSchema(), nullptr, &error, corvane::identity::kSecretAttrService,
-      cmd.service.c_str(), corvane::identity::kSecretAttrAccount, cmd.account.c_str(), nullptr);
-  if (error) return failWith(error, "deleting the item failed");
-  return removed ? 0 : kNotFound;
+  GList* items = searchItems(service, cmd, SECRET_SEARCH_LOAD_SECRETS, &error);
+  if (error) return failWith(error, "reading the item failed");
+  if (items == nullptr) return kNotFound;
+
+  SecretItem* item = SECRET_ITEM(items->data);
+  int status = kFailed;
+  if (secret_item_get_locked(item)) {
+    std::fprintf(stderr, "corvane-keychain: the keyring is locked\n");
+  } else if (SecretValue* value = secret_item_get_secret(item)) {
+    const gchar* text = secret_value_get_text(value);
+    if (text == nullptr) {
+      std::fprintf(stderr, "corvane-keychain: the stored password is not text\n");
+    } else if (std::fputs(text, stdout) >= 0 && std::fputc('\n', stdout) != EOF &&
+               std::fflush(stdout) == 0) {
+      status = 0;
+    } else {
+      std::fprintf(stderr, "corvane-keychain: writing the password failed\n");
+    }
+    secret_value_unref(value);
+  } else {
+    std::fprintf(stderr, "corvane-keychain: the password could not be loaded\n");
+  }
+  g_list_free_full(items, g_object_unref);
+  return status;
+}
+
+int remove(SecretService* service, const Command& cmd) {
+  GError* error = nullptr;
+  GList* items = searchItems(service, cmd, SECRET_SEARCH_NONE, &error);
+  if (error) return failWith(error, "finding the item failed");
+  if (items == nullptr) return kNotFound;
+  int status = 0;
+  for (GList* it = items; it != nullptr && status == 0; it = it->next) {
+    if (!secret_item_delete_sync(SECRET_ITEM(it->data), nullptr, &error)) {
+      status = error ? failWith(error, "deleting the item failed") : kFailed;
+      error = nullptr;
+    }
+  }
+  g_list_free_full(items, g_object_unref);
+  return status;
 }
 
 }  // namespace
@@ -189,5 +226,10 @@ int main(int argc, char** argv) {
   const auto cmd = parse(argc, argv, &why);
   if (!cmd) return usage(why);
   if (!secretServiceReachable()) return kNotFound;
-  return cmd->find ? find(*cmd) : remove(*cmd);
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  if (service == nullptr) return failWith(error, "connecting to the Secret Service failed");
+  const int status = cmd->find ? find(service, *cmd) : remove(service, *cmd);
+  g_object_unref(service);
+  return status;
 }
