@@ -11,6 +11,7 @@ describe('errorText', () => {
     ['RequestError', new RequestError('CV_CANCELLED'), '请求已取消\n如需继续，请重新操作。\n错误码：CV_CANCELLED'],
     ['Error with a message', new Error('团队成员不存在'), '团队成员不存在'],
     ['plain string', '姓名不能为空', '姓名不能为空'],
+    ['object with a message', { message: '组织不存在' }, '组织不存在'],
     ['empty string', '', '操作失败，请重试'],
     ['Error without message', new Error(''), '操作失败，请重试'],
     ['undefined', undefined, '操作失败，请重试'],

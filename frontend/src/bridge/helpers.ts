@@ -3,7 +3,7 @@
 
 import { ListPeople } from './backend';
 import type { Person } from './records';
-import { toRequestError } from './requestError';
+import { reasonText, toRequestError } from './requestError';
 
 export const DEFAULT_ERROR_TEXT = '操作失败，请重试';
 
@@ -11,9 +11,8 @@ export const DEFAULT_ERROR_TEXT = '操作失败，请重试';
 export function errorText(error: unknown): string {
   const coded = toRequestError(error);
   if (coded) return coded.message;
-  if (error instanceof Error && error.message) return error.message;
-  if (typeof error === 'string' && error) return error;
-  return DEFAULT_ERROR_TEXT;
+  // An error's (or error-like object's) own message, else a non-empty string.
+  return reasonText(error) || DEFAULT_ERROR_TEXT;
 }
 
 function twoDigits(value: number): string {

@@ -67,3 +67,23 @@ window.corvane = {
   ListPeople: () => delay(people, 250),
   ListOrganizations: () => delay(organizations, 250),
 };
+
+// `?search=TEXT` types into the search box and `?menu=1` opens the user menu
+// once the frame is shown, so a headless screenshot can show them.
+function whenPresent(selector: string, act: (el: HTMLElement) => void, tries = 50) {
+  const el = document.querySelector<HTMLElement>(selector);
+  if (el) act(el);
+  else if (tries > 0) setTimeout(() => whenPresent(selector, act, tries - 1), 100);
+}
+
+const search = params.get('search');
+if (search) {
+  whenPresent('input[type="search"]', (el) => {
+    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set;
+    setter?.call(el, search);
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+}
+if (params.get('menu')) {
+  whenPresent('button[aria-label="当前用户菜单"]', (el) => el.click());
+}
