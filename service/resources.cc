@@ -1,0 +1,115 @@
+// resources.get, resources.create, resources.introduction.
+#include "access.h"
+#include "matching.h"
+#include "resources/rules.h"
+#include "tasks.h"
+#include "util.h"
+
+namespace corvane::teamd {
+
+namespace {
+
+namespace rs = corvane::resources;
+
+constexpr std::size_t kCandidateLimit = 10;
+
+Answer<Json> workspace(Call& c, const std::string& wanted) {
+  const auto names = userNames(c.db);
+  std::vector<ResourceRow> rows;
+  {
+    Stmt st = c.db.prepare(std::string(kResourceSelect) + " ORDER BY updated_at DESC, id");
+    while (st.step()) rows.push_back(readResource(st));
+  }
+  rs::Workspace w;
+  w.resources.emplace();
+  const ResourceRow* selected = nullptr;
+  for (const auto& r : rows) {
+    auto owner = names.find(r.ownerId);
+    w.resources->push_back({r.id, r.type, r.title, r.description, r.industry, r.region, r.status, r.ownerId,
+                            owner == names.end() ? "" : owner->second, r.updatedAt, splitJsonList(r.tags)});
+    if (r.id == wanted) selected = &r;
+  }
+  if (!wanted.empty() && !selected) return refuse(404, "资源不存在");
+  // Without a wish, the most recently changed resource is selected.
+  if (!selected && !rows.empty()) selected = &rows.front();
+  w.candidates.emplace();
+  if (selected) {
+    w.selectedResourceId = selected->id;
+    RelationGraph graph(c.db, c.me);
+    *w.candidates = matchCandidates(c, *selected, graph, kCandidateLimit);
+    if (!w.candidates->empty()) w.selectedCandidateId = w.candidates->front().id;
+  }
+  w.demo = demoOnly(c.db);
+  return encode(w);
+}
+
+Answer<Json> create(Call& c, const Json& body) {
+  auto in = input<rs::SaveInput>(body);
+  if (!in) return std::unexpected(in.error());
+  if (auto v = judged(rs::NormalizeAndValidate(*in)); !v) return std::unexpected(v.error());
+  std::string owner = c.me.userId;
+  if (!in->ownerPersonId.empty()) {
+    owner = canonicalUuid(in->ownerPersonId);
+    Stmt st = c.db.prepare("SELECT 1 FROM users WHERE id = ? AND status = 'active'");
+    st.args(owner);
+    if (!st.step()) return refuse(400, "负责人不存在");
+  }
+  const std::string id = newUuid();
+  Tx tx(c.db);
+  c.db.prepare(
+          "INSERT INTO resources(id, type, title, description, industry, region, status, owner_user_id, tags, "
+          "created_by, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+      .args(id, in->type, in->title, in->description, in->industry, in->region, in->status, owner,
+            joinJsonList(in->tags.value_or(std::vector<std::string>{})), c.me.userId, c.nowText, c.nowText)
+      .run();
+  markRealData(c.db);
+  tx.commit();
+  return workspace(c, id);
+}
+
+Answer<Json> introduce(Call& c, const Json& body) {
+  auto in = input<rs::IntroductionInput>(body);
+  if (!in) return std::unexpected(in.error());
+  if (auto v = judged(rs::NormalizeAndValidate(*in)); !v) return std::unexpected(v.error());
+  const std::string resourceId = canonicalUuid(in->resourceId);
+  {
+    Stmt st = c.db.prepare("SELECT 1 FROM resources WHERE id = ?");
+    st.args(resourceId);
+    if (resourceId.empty() || !st.step()) return refuse(404, "资源不存在");
+  }
+  auto person = findPerson(c.db, canonicalUuid(in->candidatePersonId));
+  if (!person) return refuse(404, "联系人不存在");
+  const std::string id = newUuid();
+  std::string plan = in->purpose;
+  if (!in->notes.empty()) plan += plan.empty() ? in->notes : "\n" + in->notes;
+  Tx tx(c.db);
+  // The introduction becomes a follow-up task of the member who plans it.
+  const std::string taskId = insertTask(c, person->id, in->title, canonicalTime(in->scheduledAt), in->ownerName, plan);
+  c.db.prepare(
+          "INSERT INTO introductions(id, resource_id, candidate_id, user_id, contact_method, purpose, title, "
+          "scheduled_at, owner_name, notes, followup_id, status, created_at) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'planned', ?)")
+      .args(id, resourceId, person->id, c.me.userId, in->contactMethod, in->purpose, in->title,
+            canonicalTime(in->scheduledAt), in->ownerName, in->notes, taskId, c.nowText)
+      .run();
+  markRealData(c.db);
+  tx.commit();
+  return encode(rs::IntroductionResult{id, taskId, "planned", c.nowText});
+}
+
+}  // namespace
+
+void addResourceOperations(Operations& ops) {
+  ops["resources.get"] = [](Call& c, const Json& body) -> Answer<Json> {
+    auto in = input<IdInput>(body);
+    if (!in) return std::unexpected(in.error());
+    if (in->id.empty()) return workspace(c, "");
+    const std::string id = canonicalUuid(in->id);
+    if (id.empty()) return refuse(404, "资源不存在");
+    return workspace(c, id);
+  };
+  ops["resources.create"] = create;
+  ops["resources.introduction"] = introduce;
+}
+
+}  // namespace corvane::teamd
