@@ -67,6 +67,13 @@ describe('backendBridge proxy', () => {
     expect(backendBridge()).not.toBe(proxy);
   });
 
+  it('works over a frozen, non-writable bound object', async () => {
+    const bound = Object.freeze({ GetAuthState: () => Promise.reject('[CV_SESSION_EXPIRED]') });
+    Object.defineProperty(window, 'corvane', { value: bound, writable: false, configurable: true });
+    await expect(GetAuthState()).rejects.toMatchObject({ code: 'CV_SESSION_EXPIRED' });
+    delete window.corvane;
+  });
+
   it('returns non-function properties unchanged', () => {
     window.corvane = { version: '0.3.1' };
     expect(backendBridge().version).toBe('0.3.1');

@@ -27,10 +27,13 @@ declare global {
 
 const proxies = new WeakMap<object, BoundObject>();
 
-function makeProxy(target: BoundObject): BoundObject {
+function makeProxy(obj: BoundObject): BoundObject {
   const wrappers = new Map<string | symbol, BoundFunction>();
-  return new Proxy(target, {
-    get(obj, property) {
+  // The proxy stands over an empty object, not over the bound object: a shell
+  // may publish a frozen object, and a proxy over frozen properties would be
+  // required to return them unchanged instead of their wrappers.
+  return new Proxy({} as BoundObject, {
+    get(_empty, property) {
       const value = Reflect.get(obj, property);
       if (typeof value !== 'function') return value;
       let wrapper = wrappers.get(property);
