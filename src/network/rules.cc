@@ -1,5 +1,6 @@
 #include "network/rules.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "people/text.h"
@@ -14,24 +15,6 @@ bool isStrength(std::string_view s) {
     if (entry.value == s) return true;
   }
   return false;
-}
-
-// Parses exactly "YYYY-MM-DD" (a real calendar day) as midnight UTC.
-std::optional<std::chrono::sys_days> parseDate(std::string_view s) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
-  int fields[3] = {0, 0, 0};
-  const std::size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
-  for (int f = 0; f < 3; ++f) {
-    for (std::size_t i = starts[f]; i < starts[f] + lengths[f]; ++i) {
-      if (s[i] < '0' || s[i] > '9') return std::nullopt;
-      fields[f] = fields[f] * 10 + (s[i] - '0');
-    }
-  }
-  const std::chrono::year_month_day day{std::chrono::year{fields[0]},
-                                        std::chrono::month{static_cast<unsigned>(fields[1])},
-                                        std::chrono::day{static_cast<unsigned>(fields[2])}};
-  if (!day.ok()) return std::nullopt;
-  return std::chrono::sys_days{day};
 }
 
 }  // namespace
@@ -49,10 +32,13 @@ Status Validate(PersonalRelationship& r, std::chrono::system_clock::time_point n
     return refuse("介绍人无效");
   }
   if (!r.metOn.empty()) {
-    const auto day = parseDate(r.metOn);
+    const auto day = text::parseDate(r.metOn);
     // A day up to 24 hours ahead is accepted so that "today" in any time zone
     // ahead of UTC still passes.
-    if (!day || *day > now + std::chrono::hours(24)) return refuse("认识时间无效");
+    constexpr std::int64_t kDaySeconds = 24 * 60 * 60;
+    if (!day || *day > text::Instant::fromTimePoint(now).plusSeconds(kDaySeconds)) {
+      return refuse("认识时间无效");
+    }
   }
   return ok();
 }

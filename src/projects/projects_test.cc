@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "projects/datetime.h"
 #include "projects/records.h"
 #include "projects/rules.h"
 
@@ -84,37 +83,6 @@ TEST(ProjectRecords, DetailKeepsTimelineAndRejectsWrongTypes) {
   for (const char* body : {R"({"metrics":{"active":"3"}})", R"({"projects":{}})", R"({"demo":"true"})"}) {
     SCOPED_TRACE(body);
     EXPECT_FALSE(decodeJson<Workspace>(body));
-  }
-}
-
-// ---- date-time ----
-
-TEST(ProjectRules, DateTimeText) {
-  struct Case {
-    const char* text;
-    bool valid;
-  } cases[] = {
-      {"2026-12-16T08:30:00Z", true},
-      {"2026-12-16T08:30:00.123Z", true},
-      {"2026-12-16T08:30:00+08:00", true},
-      {"2024-02-29T00:00:00-05:30", true},
-      {"2026-12-16", false},
-      {"2026-12-16T08:30Z", false},
-      {"2026-12-16t08:30:00Z", false},
-      {"2026-12-16T08:30:00z", false},
-      {"2026-12-16T08:30:00", false},
-      {"2026-12-16 08:30:00Z", false},
-      {"2026-02-29T00:00:00Z", false},
-      {"2026-12-16T24:00:00Z", false},
-      {"2026-12-16T08:30:60Z", false},
-      {"2026-12-16T08:30:00.Z", false},
-      {"2026-12-16T08:30:00+0800", false},
-      {"2026-12-16T08:30:00+24:00", false},
-      {"", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(detail::isDateTime(c.text), c.valid);
   }
 }
 
@@ -302,6 +270,9 @@ TEST(ProjectRules, Archive) {
       {"1001-char result", [](ArchiveInput& in) { in.finalResult = repeat("果", 1001); }, "最终成果不能超过 1000 个字"},
       {"date without time", [](ArchiveInput& in) { in.closedAt = "2026-12-16"; }, "请选择有效的关闭日期"},
       {"empty closing date", [](ArchiveInput& in) { in.closedAt = ""; }, "请选择有效的关闭日期"},
+      {"numeric offset", [](ArchiveInput& in) { in.closedAt = "2026-12-16T08:00:00+08:00"; }, ""},
+      {"no zone", [](ArchiveInput& in) { in.closedAt = "2026-12-16T08:00:00"; }, "请选择有效的关闭日期"},
+      {"day not in month", [](ArchiveInput& in) { in.closedAt = "2026-02-29T08:00:00Z"; }, "请选择有效的关闭日期"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

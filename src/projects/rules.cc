@@ -4,7 +4,6 @@
 #include <string>
 
 #include "people/text.h"
-#include "projects/datetime.h"
 
 namespace corvane::projects {
 namespace {
@@ -14,6 +13,8 @@ void trimAll(std::initializer_list<std::string*> fields) {
 }
 
 bool longer(const std::string& s, std::size_t max) { return text::runeCount(s) > max; }
+
+bool isDateTime(const std::string& s) { return text::parseRFC3339(s).has_value(); }
 
 Status refuse(const char* message) { return fail(Error::plain(message)); }
 
@@ -37,7 +38,7 @@ Status validateWantedNextAction(const std::string& title, const std::string& at,
                                 std::string& owner) {
   if (title.empty()) return refuse("请输入下一步行动事项");
   if (longer(title, 200)) return refuse("下一步行动不能超过 200 个字");
-  if (!detail::isDateTime(at)) return refuse("请选择有效的下一步行动时间");
+  if (!isDateTime(at)) return refuse("请选择有效的下一步行动时间");
   defaultToMe(owner);
   return ok();
 }
@@ -51,7 +52,7 @@ Status NormalizeAndValidate(CreateInput& in) {
   if (!contains(kStages, in.stage)) in.stage = kStageLead;
   if (!contains(kStatuses, in.status)) in.status = kStatusActive;
   defaultToMe(in.nextActionOwnerName);
-  if (!in.nextActionAt.empty() && !detail::isDateTime(in.nextActionAt)) {
+  if (!in.nextActionAt.empty() && !isDateTime(in.nextActionAt)) {
     return refuse("请选择有效的下一步行动时间");
   }
   if (longer(in.notes, 500)) return refuse("项目备注不能超过 500 个字");
@@ -103,7 +104,7 @@ Status NormalizeAndValidate(ProgressInput& in) {
   const auto label = labelOf(kChannels, in.channel);
   if (!label) return refuse("请选择有效的进展方式");
   in.channel = *label;
-  if (!detail::isDateTime(in.occurredAt)) return refuse("请选择有效的进展时间");
+  if (!isDateTime(in.occurredAt)) return refuse("请选择有效的进展时间");
   defaultToMe(in.actorName);
   if (in.title.empty()) return refuse("请输入进展标题");
   if (longer(in.title, 160)) return refuse("进展标题不能超过 160 个字");
@@ -121,7 +122,7 @@ Status NormalizeAndValidate(ArchiveInput& in) {
   if (in.reason.empty()) return refuse("请输入关闭说明");
   if (longer(in.reason, 500)) return refuse("关闭说明不能超过 500 个字");
   if (longer(in.finalResult, 1000)) return refuse("最终成果不能超过 1000 个字");
-  if (!detail::isDateTime(in.closedAt)) return refuse("请选择有效的关闭日期");
+  if (!isDateTime(in.closedAt)) return refuse("请选择有效的关闭日期");
   defaultToMe(in.ownerName);
   return ok();
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "people/text.h"
-#include "projects/datetime.h"
 
 namespace corvane::resources {
 namespace {
@@ -55,7 +54,7 @@ Status NormalizeAndValidate(IntroductionInput& in) {
   if (!contains(kContactMethods, in.contactMethod)) return refuse("请选择有效的联系方式");
   if (in.title.empty()) return refuse("请输入对接标题");
   if (longer(in.title, 200)) return refuse("对接标题不能超过 200 个字");
-  if (!projects::detail::isDateTime(in.scheduledAt)) return refuse("请选择有效的计划时间");
+  if (!text::parseRFC3339(in.scheduledAt)) return refuse("请选择有效的计划时间");
   if (in.ownerName.empty()) in.ownerName = kMe;
   if (longer(in.notes, 500)) return refuse("对接备注不能超过 500 个字");
   return ok();
