@@ -173,12 +173,12 @@ TEST(SecretServiceWrite, NoReachableServiceFailsWithTheStoreCode) {
   ASSERT_NE(::mkdtemp(dir), nullptr);
   const std::string address = std::string("unix:path=") + dir + "/no-bus";
   ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-  auto st = Store("https://team.corvane.app", "/unused").Set("tok");
+  auto st = Store("https://team.corvane.app", "/unused").Set("tok-Zq81-secret");
   fs::remove_all(dir);
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().text(), "[CV_CREDENTIAL_STORE]");
   for (const Error* e = &st.error(); e != nullptr; e = e->cause()) {
-    EXPECT_EQ(e->text().find("tok"), std::string::npos) << e->text();
+    EXPECT_EQ(e->text().find("tok-Zq81-secret"), std::string::npos) << e->text();
   }
 }
 

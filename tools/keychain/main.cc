@@ -86,7 +86,8 @@ std::optional<Command> parse(int argc, char** argv, const char** why) {
   return cmd;
 }
 
-bool nameIs(GDBusConnection* bus, const char* method, const GVariantType* replyType,
+// Calls `method` of the bus itself about the Secret Service name.
+bool askBus(GDBusConnection* bus, const char* method, const GVariantType* replyType,
             GVariant** reply) {
   GError* error = nullptr;
   *reply = g_dbus_connection_call_sync(
@@ -118,13 +119,13 @@ bool secretServiceReachable() {
   }
   bool reachable = false;
   GVariant* reply = nullptr;
-  if (nameIs(bus, "NameHasOwner", G_VARIANT_TYPE("(b)"), &reply)) {
+  if (askBus(bus, "NameHasOwner", G_VARIANT_TYPE("(b)"), &reply)) {
     gboolean owned = FALSE;
     g_variant_get(reply, "(b)", &owned);
     reachable = owned;
     g_variant_unref(reply);
   }
-  if (!reachable && nameIs(bus, "ListActivatableNames", G_VARIANT_TYPE("(as)"), &reply)) {
+  if (!reachable && askBus(bus, "ListActivatableNames", G_VARIANT_TYPE("(as)"), &reply)) {
     GVariantIter* names = nullptr;
     g_variant_get(reply, "(as)", &names);
     const gchar* name = nullptr;
