@@ -213,6 +213,9 @@ void BrowserShell::Impl::serveAsset(const std::string& path, httplib::Response& 
 
 void BrowserShell::Impl::routes() {
   server.set_payload_max_length(kMaxBodyBytes);
+  // Answers are written as head and body; without this, Nagle and delayed
+  // acknowledgements add tens of milliseconds to every call.
+  server.set_tcp_nodelay(true);
 
   // Host and Origin are checked for every request, pages included, before
   // any routing: a page of another origin, or one reached through a
