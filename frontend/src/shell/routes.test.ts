@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { activeViewFor, hashForView, parseRoute, pendingBadgeText, personIdFromHash, type PageState } from './routes';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { OrganizationSummary, Person } from '../bridge/records';
 import { buildSearchItems, matchSearchItems, searchItemHash, searchKey } from './search';

@@ -2,8 +2,11 @@ import '@testing-library/jest-dom/vitest';
 import { cleanup } from '@testing-library/react';
 import { afterEach } from 'vitest';
 
-afterEach(() => {
-  cleanup();
-  delete window.corvane;
-  window.location.hash = '';
-});
+// Pure-logic test files run without a DOM (see their @vitest-environment line).
+if (typeof window !== 'undefined') {
+  afterEach(() => {
+    cleanup();
+    delete window.corvane;
+    window.location.hash = '';
+  });
+}
