@@ -1,0 +1,158 @@
+// engagement.preferences(.update), engagement.cadence(.update),
+// engagement.record.create.
+#include "access.h"
+#include "engagement/records.h"
+#include "engagement/rules.h"
+#include "followups/records.h"
+#include "people/text.h"
+#include "tasks.h"
+#include "util.h"
+
+namespace corvane::teamd {
+
+namespace {
+
+namespace en = corvane::engagement;
+
+// Defaults for a member who never saved preferences.
+const en::Preferences kDefaultPreferences{true, 30, "09:00", "Asia/Shanghai", false};
+
+en::Preferences loadPreferences(Call& c) {
+  en::Preferences p = kDefaultPreferences;
+  Stmt st = c.db.prepare("SELECT enabled, interval_days, summary_time, timezone FROM preferences WHERE user_id = ?");
+  st.args(c.me.userId);
+  if (st.step()) {
+    p.enabled = st.integer(0) != 0;
+    p.intervalDays = st.integer(1);
+    p.summaryTime = st.text(2);
+    p.timezone = st.text(3);
+  }
+  return p;
+}
+
+// Saving a new default interval changes the reminders of every maintained
+// contact that follows the default. Without applyExisting, those contacts
+// keep the interval they had: each gets a cadence of its own ("custom") with
+// the old interval, so only contacts added later follow the new default.
+Answer<Json> savePreferences(Call& c, const Json& body) {
+  auto in = input<en::Preferences>(body);
+  if (!in) return std::unexpected(in.error());
+  if (auto v = judged(en::Validate(*in)); !v) return std::unexpected(v.error());
+  const en::Preferences old = loadPreferences(c);
+  Tx tx(c.db);
+  if (!in->applyExisting && old.intervalDays != in->intervalDays) {
+    c.db.prepare(
+            "INSERT INTO cadences(user_id, person_id, mode, interval_days, snoozed_until) "
+            "SELECT ?1, p.id, 'custom', ?2, '' FROM people p WHERE p.owner_id = ?1 "
+            "AND NOT EXISTS (SELECT 1 FROM cadences x WHERE x.user_id = ?1 AND x.person_id = p.id)")
+        .args(c.me.userId, old.intervalDays)
+        .run();
+    c.db.prepare("UPDATE cadences SET mode = 'custom', interval_days = ? WHERE user_id = ? AND mode = 'inherit'")
+        .args(old.intervalDays, c.me.userId)
+        .run();
+  }
+  c.db.prepare(
+          "INSERT INTO preferences(user_id, enabled, interval_days, summary_time, timezone) VALUES (?1, ?2, ?3, ?4, ?5) "
+          "ON CONFLICT(user_id) DO UPDATE SET enabled = ?2, interval_days = ?3, summary_time = ?4, timezone = ?5")
+      .args(c.me.userId, in->enabled, in->intervalDays, in->summaryTime, in->timezone)
+      .run();
+  markRealData(c.db);
+  tx.commit();
+  return encode(loadPreferences(c));
+}
+
+// A member manages their own cadence for a contact they maintain or have
+// recorded knowing; administrators for any contact.
+bool canManage(Call& c, const PersonRow& p) {
+  if (c.me.admin() || p.ownerId == c.me.userId) return true;
+  Stmt st = c.db.prepare("SELECT 1 FROM relationships WHERE user_id = ? AND person_id = ?");
+  st.args(c.me.userId, p.id);
+  return st.step();
+}
+
+en::Cadence loadCadence(Call& c, const PersonRow& p) {
+  en::Cadence out{p.id, "inherit", loadPreferences(c).intervalDays, "", canManage(c, p)};
+  Stmt st = c.db.prepare("SELECT mode, interval_days, snoozed_until FROM cadences WHERE user_id = ? AND person_id = ?");
+  st.args(c.me.userId, p.id);
+  if (st.step()) {
+    out.mode = st.text(0);
+    // An inheriting cadence always shows the current default.
+    if (out.mode != "inherit") out.intervalDays = st.integer(1);
+    out.snoozedUntil = st.text(2);
+  }
+  return out;
+}
+
+Answer<Json> cadence(Call& c, const Json& body) {
+  auto in = input<IdInput>(body);
+  if (!in) return std::unexpected(in.error());
+  auto p = findPerson(c.db, canonicalUuid(in->id));
+  if (!p) return refuse(404, "联系人不存在");
+  return encode(loadCadence(c, *p));
+}
+
+Answer<Json> saveCadence(Call& c, const Json& body) {
+  auto in = input<en::Cadence>(body);
+  if (!in) return std::unexpected(in.error());
+  if (auto v = judged(en::Validate(*in)); !v) return std::unexpected(v.error());
+  auto p = findPerson(c.db, canonicalUuid(in->personId));
+  if (!p) return refuse(404, "联系人不存在");
+  if (!canManage(c, *p)) return refuse(403, "没有维护该联系人提醒的权限");
+  Tx tx(c.db);
+  c.db.prepare(
+          "INSERT INTO cadences(user_id, person_id, mode, interval_days, snoozed_until) VALUES (?1, ?2, ?3, ?4, ?5) "
+          "ON CONFLICT(user_id, person_id) DO UPDATE SET mode = ?3, interval_days = ?4, snoozed_until = ?5")
+      .args(c.me.userId, p->id, in->mode, in->intervalDays, canonicalTime(in->snoozedUntil))
+      .run();
+  markRealData(c.db);
+  tx.commit();
+  return encode(loadCadence(c, *p));
+}
+
+// A quick record is stored once per member and requestId: a retry answers
+// the id stored the first time and changes nothing.
+Answer<Json> record(Call& c, const Json& body) {
+  auto in = input<en::RecordInput>(body);
+  if (!in) return std::unexpected(in.error());
+  const auto now = text::Instant{c.now / 1000, static_cast<int32_t>((c.now % 1000) * 1000000)};
+  if (auto v = judged(en::Validate(*in, now)); !v) return std::unexpected(v.error());
+  const std::string requestId = canonicalUuid(in->requestId);
+  {
+    Stmt st = c.db.prepare("SELECT id FROM interactions WHERE user_id = ? AND request_id = ?");
+    st.args(c.me.userId, requestId);
+    if (st.step()) return encode(en::RecordResult{st.text(0)});
+  }
+  auto p = findPerson(c.db, canonicalUuid(in->personId));
+  if (!p) return refuse(404, "联系人不存在");
+  const bool contact = in->kind == en::kKindContact;
+  const std::string occurredAt = canonicalTime(in->occurredAt);
+  const std::string id = newUuid();
+  const std::string title =
+      contact ? "已联系（" + std::string(followups::methodLabel(in->method)) + "）" : std::string("备忘");
+  Tx tx(c.db);
+  c.db.prepare(
+          "INSERT INTO interactions(id, person_id, user_id, type, title, notes, occurred_at, created_at, request_id) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+      .args(id, p->id, c.me.userId, contact ? in->method : std::string("note"), title, in->content, occurredAt,
+            c.nowText, requestId)
+      .run();
+  if (contact) touchLastContact(c.db, p->id, occurredAt);
+  if (!in->reminderAt.empty()) {
+    insertTask(c, p->id, text::trim(in->reminderTitle), canonicalTime(in->reminderAt), "我", "");
+  }
+  markRealData(c.db);
+  tx.commit();
+  return encode(en::RecordResult{id});
+}
+
+}  // namespace
+
+void addEngagementOperations(Operations& ops) {
+  ops["engagement.preferences"] = [](Call& c, const Json&) -> Answer<Json> { return encode(loadPreferences(c)); };
+  ops["engagement.preferences.update"] = savePreferences;
+  ops["engagement.cadence"] = cadence;
+  ops["engagement.cadence.update"] = saveCadence;
+  ops["engagement.record.create"] = record;
+}
+
+}  // namespace corvane::teamd

@@ -1,4 +1,0 @@
-#include "business.h"
-namespace corvane::teamd {
-void addEngagementOperations(Operations&) {}
-}  // namespace corvane::teamd
