@@ -68,7 +68,8 @@ window.corvane = {
   ListOrganizations: () => delay(organizations, 250),
 };
 
-// `?search=TEXT` types into the search box and `?menu=1` opens the user menu
+// `?search=TEXT` types into the search box, `?collapse=1` collapses the
+// sidebar and `?menu=1` opens the user menu
 // once the frame is shown, so a headless screenshot can show them.
 function whenPresent(selector: string, act: (el: HTMLElement) => void, tries = 50) {
   const el = document.querySelector<HTMLElement>(selector);
@@ -83,6 +84,9 @@ if (search) {
     setter?.call(el, search);
     el.dispatchEvent(new Event('input', { bubbles: true }));
   });
+}
+if (params.get('collapse')) {
+  whenPresent('button[aria-label="收起"]', (el) => el.click());
 }
 if (params.get('menu')) {
   whenPresent('button[aria-label="当前用户菜单"]', (el) => el.click());
