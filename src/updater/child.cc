@@ -1,0 +1,216 @@
+#include "updater/child.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace corvane::updater {
+namespace {
+
+std::string lowerFirst(std::string s) {
+  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  return s;
+}
+
+ExitResult fromWaitStatus(int ws) {
+  ExitResult r;
+  if (WIFEXITED(ws)) {
+    r.exited = true;
+    r.status = WEXITSTATUS(ws);
+  } else if (WIFSIGNALED(ws)) {
+    r.signal = WTERMSIG(ws);
+  }
+  return r;
+}
+
+// argv/envp are built before fork: only async-signal-safe calls happen in the
+// child between fork and exec.
+struct Argv {
+  std::vector<std::string> store;
+  std::vector<char*> ptrs;
+  Argv(const std::string& path, const std::vector<std::string>& args) {
+    store.reserve(args.size() + 1);
+    store.push_back(path);
+    store.insert(store.end(), args.begin(), args.end());
+    for (auto& s : store) ptrs.push_back(s.data());
+    ptrs.push_back(nullptr);
+  }
+};
+
+void closeFrom(int lowest) {
+#ifdef SYS_close_range
+  if (syscall(SYS_close_range, lowest, ~0U, 0) == 0) return;
+#endif
+  for (int fd = lowest; fd < 1024; ++fd) close(fd);
+}
+
+void resetSignals() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = SIG_DFL;
+  for (int s = 1; s < NSIG; ++s) sigaction(s, &sa, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+Error startError(const std::string& path, int err) {
+  return Error::plain("无法启动 " + path + ": " + std::strerror(err));
+}
+
+// Reports exec failure of the child through a close-on-exec pipe.
+Result<pid_t> spawn(const std::string& path, const std::vector<std::string>& args, int stdinFd,
+                    int stdoutFd, int stderrFd, bool newSession, bool newGroup) {
+  Argv argv(path, args);
+  int status[2];
+  if (pipe2(status, O_CLOEXEC) != 0) return fail(startError(path, errno));
+  pid_t pid = fork();
+  if (pid < 0) {
+    int e = errno;
+    close(status[0]);
+    close(status[1]);
+    return fail(startError(path, e));
+  }
+  if (pid == 0) {
+    resetSignals();
+    if (newSession) {
+      setsid();
+    } else if (newGroup) {
+      setpgid(0, 0);
+    }
+    if (dup2(stdinFd, 0) < 0 || dup2(stdoutFd, 1) < 0 || dup2(stderrFd, 2) < 0) {
+      int e = errno;
+      (void)!write(status[1], &e, sizeof e);
+      _exit(127);
+    }
+    int keep = status[1];
+    if (keep != 3) {
+      if (dup3(keep, 3, O_CLOEXEC) < 0) _exit(127);
+      keep = 3;
+    }
+    closeFrom(4);
+    execv(argv.ptrs[0], argv.ptrs.data());
+    int e = errno;
+    (void)!write(keep, &e, sizeof e);
+    _exit(127);
+  }
+  close(status[1]);
+  int childErr = 0;
+  ssize_t n;
+  do {
+    n = read(status[0], &childErr, sizeof childErr);
+  } while (n < 0 && errno == EINTR);
+  close(status[0]);
+  if (n == static_cast<ssize_t>(sizeof childErr)) {
+    waitExit(pid);
+    return fail(startError(path, childErr));
+  }
+  return pid;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::string ExitResult::text() const {
+  if (exited) return "exit status " + std::to_string(status);
+  const char* name = strsignal(signal);
+  return "signal: " + lowerFirst(name != nullptr ? name : std::to_string(signal));
+}
+
+ExitResult waitExit(pid_t pid) {
+  int ws = 0;
+  while (waitpid(pid, &ws, 0) < 0) {
+    if (errno != EINTR) return ExitResult{};
+  }
+  return fromWaitStatus(ws);
+}
+
+Result<ToolRun> runTool(const Context& ctx, const std::string& path,
+                        const std::vector<std::string>& args, ToolOutput output) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return fail(startError(path, errno));
+  Fd readEnd(out[0]);
+  Fd writeEnd(out[1]);
+  Fd devNull(open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (devNull.get() < 0) return fail(startError(path, errno));
+  int errFd = output == ToolOutput::kMerged ? writeEnd.get() : devNull.get();
+  auto pid = spawn(path, args, devNull.get(), writeEnd.get(), errFd, false, true);
+  if (!pid) return fail(pid.error());
+  writeEnd.reset();
+  fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
+
+  ToolRun run;
+  bool eof = false;
+  bool killed = false;
+  char buf[8192];
+  auto drain = [&] {
+    while (!eof) {
+      ssize_t n = read(readEnd.get(), buf, sizeof buf);
+      if (n > 0) {
+        run.output.append(buf, static_cast<std::size_t>(n));
+      } else if (n == 0) {
+        eof = true;
+      } else if (errno != EINTR) {
+        break;
+      }
+    }
+  };
+  while (true) {
+    if (!eof) {
+      pollfd p{readEnd.get(), POLLIN, 0};
+      poll(&p, 1, 50);
+      drain();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!killed && ctx.done()) {
+      kill(-*pid, SIGKILL);
+      kill(*pid, SIGKILL);
+      killed = true;
+      run.stopped = true;
+    }
+    int ws = 0;
+    pid_t r = waitpid(*pid, &ws, WNOHANG);
+    if (r == *pid) {
+      run.exit = fromWaitStatus(ws);
+      drain();  // what is already written; a background grandchild may keep the pipe open
+      break;
+    }
+    if (r < 0 && errno != EINTR) break;
+  }
+  return run;
+}
+
+Result<pid_t> startProcess(const std::string& path, const std::vector<std::string>& args,
+                           const StartOptions& options) {
+  if (options.inheritStdio) return spawn(path, args, 0, 1, 2, options.newSession, false);
+  Fd devNull(open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (devNull.get() < 0) return fail(startError(path, errno));
+  return spawn(path, args, devNull.get(), devNull.get(), devNull.get(), options.newSession,
+               false);
+}
+
+}  // namespace corvane::updater

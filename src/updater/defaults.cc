@@ -1,0 +1,75 @@
+// The settings this program was built with, and the entry points that use
+// them. Compiled twice: into corvane_updater for the product, and with
+// CORVANE_UPDATER_TEST_HOOKS into a library only test programs link, where the
+// release origin and its trusted certificate may be replaced through the
+// environment. The product never reads those variables.
+#include <cstdlib>
+
+#include "platform/userdirs.h"
+#include "updater/files.h"
+#include "updater/installer.h"
+#include "updater/manager.h"
+#include "updater/operations.h"
+#include "updater/settings.h"
+
+#ifndef CORVANE_VERSION
+#error "CORVANE_VERSION must be defined by the build"
+#endif
+
+namespace corvane::updater {
+namespace {
+
+// Empty: the tools live beside the running executable.
+std::string toolDirectory() {
+  std::string dir = CORVANE_UPDATE_TOOLS_DIR;
+  if (!dir.empty()) return dir;
+  auto exe = executablePath();
+  if (!exe) return ".";
+  auto resolved = resolvePath(*exe);
+  return parentDir(resolved ? *resolved : *exe);
+}
+
+#ifdef CORVANE_UPDATER_TEST_HOOKS
+void override(std::string& field, const char* var) {
+  const char* v = std::getenv(var);
+  if (v != nullptr && *v != '\0') field = v;
+}
+#endif
+
+}  // namespace
+
+Settings buildSettings() {
+  Settings s;
+  s.currentVersion = CORVANE_VERSION;
+  s.origin = CORVANE_RELEASE_ORIGIN;
+  s.teamId = CORVANE_TEAM_ID;
+  s.bundleId = CORVANE_BUNDLE_ID;
+  s.tools = ToolPaths::inDirectory(toolDirectory());
+#ifdef CORVANE_UPDATER_TEST_HOOKS
+  override(s.origin, "CORVANE_UPDATER_TEST_ORIGIN");
+  override(s.caFile, "CORVANE_UPDATER_TEST_CAFILE");
+#endif
+  return s;
+}
+
+Result<std::shared_ptr<Manager>> Manager::New() {
+  auto dir = platform::userConfigDir();
+  if (!dir) return corvane::fail(dir.error());
+  return create(buildSettings(), joinPath(*dir, "Corvane/updates.json"));
+}
+
+InstallerRun RunInstaller(const std::vector<std::string>& args) {
+  return RunInstaller(args, buildSettings());
+}
+
+void AcknowledgeLaunch(const std::vector<std::string>& args) {
+  AcknowledgeLaunch(args, CORVANE_VERSION);
+}
+
+void registerUpdateOperations(app::OperationTable& table, std::function<Context()> windowContext,
+                              std::vector<std::string> args, std::function<void()> quit) {
+  registerUpdateOperations(table, std::move(windowContext), std::move(args), std::move(quit),
+                           &Manager::New, CORVANE_VERSION);
+}
+
+}  // namespace corvane::updater
