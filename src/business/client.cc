@@ -126,13 +126,10 @@ Result<platform::HttpResponse> Client::exchange(const Context& ctx, const std::s
   return response;
 }
 
-Result<Json> Client::parseAnswer(const platform::HttpResponse& response) {
-  if (response.bodyError) return fail(failures::ResponseRead(*response.bodyError));
-  auto value = parseFirstValue(response.body);
+Result<Json> parseAnswer(std::string_view body) {
+  auto value = parseFirstValue(body);
   if (!value) return fail(failures::ResponseRead(value.error()));
   return value;
 }
-
-Error Client::answerDecodeFailure(const Error& err) { return failures::ResponseRead(err); }
 
 }  // namespace corvane::business

@@ -27,11 +27,20 @@
 #include <vector>
 
 #include "business/operations.h"
+#include "contact_access/records.h"
 #include "core/context.h"
 #include "core/error.h"
 #include "core/json.h"
+#include "engagement/records.h"
+#include "followups/records.h"
+#include "network/records.h"
+#include "organizations/records.h"
+#include "overview/records.h"
 #include "people/records.h"
+#include "platform/failures.h"
 #include "platform/http.h"
+#include "projects/records.h"
+#include "resources/records.h"
 
 namespace corvane::business {
 
@@ -51,6 +60,21 @@ namespace corvane::business {
 // (response.bodyError) counts as having no message.
 Error decodeError(const platform::HttpResponse& response);
 
+// Decodes a success answer: the first JSON value of `body` (whatever follows
+// it is not read) into T. Keys T lacks are dropped, missing keys and null
+// leave fields unset, a literal null gives a default T. An empty or malformed
+// body or a value of the wrong JSON type fails with "CV_RESPONSE_INVALID"
+// (through failures::ResponseRead) carrying the decoding error.
+Result<Json> parseAnswer(std::string_view body);
+template <class T>
+Result<T> decodeAnswer(std::string_view body) {
+  auto value = parseAnswer(body);
+  if (!value) return fail(std::move(value.error()));
+  auto out = decode<T>(*value);
+  if (!out) return fail(failures::ResponseRead(out.error()));
+  return out;
+}
+
 // The most of an error body that is ever decoded.
 inline constexpr std::size_t kErrorBodyLimit = std::size_t{1} << 20;
 
@@ -67,19 +91,6 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   const std::string& baseURL() const { return baseURL_; }
-
-  // One method per business operation, named as the bound operation of the
-  // same name. Each sends its input unchanged (nothing: "{}"; an identifier:
-  // {"id": id}, also when empty; a record: every key, as given) and returns
-  // what call() returns, unchanged. A list answer of null stays absent.
-
-  // "people.list", "people.get", "people.create"
-  Result<std::optional<std::vector<people::Person>>> ListPeople(const Context& ctx,
-                                                                const std::string& token) const;
-  Result<people::Person> GetPerson(const Context& ctx, const std::string& token,
-                                   const std::string& id) const;
-  Result<people::Person> CreatePerson(const Context& ctx, const std::string& token,
-                                      const people::CreatePersonInput& input) const;
 
   // Performs one business operation and decodes a 2xx answer into T.
   //   - body: "{}" without input, else encodeBody(*input);
@@ -100,12 +111,107 @@ class Client {
                  const std::optional<Json>& input) const {
     auto response = exchange(ctx, token, operation, input);
     if (!response) return fail(std::move(response.error()));
-    auto value = parseAnswer(*response);
-    if (!value) return fail(std::move(value.error()));
-    auto out = decode<T>(*value);
-    if (!out) return fail(answerDecodeFailure(out.error()));
-    return out;
+    if (response->bodyError) return fail(failures::ResponseRead(*response->bodyError));
+    return decodeAnswer<T>(response->body);
   }
+
+  // One method per business operation, named as the bound operation of the
+  // same name. Each sends its input unchanged (nothing: "{}"; an identifier:
+  // {"id": id}, also when empty; a record: every key, as given) and returns
+  // what call() returns, unchanged. A list answer of null stays absent.
+
+  // "people.list", "people.get", "people.create"
+  Result<std::optional<std::vector<people::Person>>> ListPeople(const Context& ctx,
+                                                                const std::string& token) const;
+  Result<people::Person> GetPerson(const Context& ctx, const std::string& token,
+                                   const std::string& id) const;
+  Result<people::Person> CreatePerson(const Context& ctx, const std::string& token,
+                                      const people::CreatePersonInput& input) const;
+
+  // "organizations.list", "organizations.get", "organizations.create", "organizations.update"
+  Result<std::optional<std::vector<organizations::Summary>>> ListOrganizations(
+      const Context& ctx, const std::string& token) const;
+  Result<organizations::Detail> GetOrganization(const Context& ctx, const std::string& token,
+                                                const std::string& id) const;
+  Result<organizations::Detail> CreateOrganization(const Context& ctx, const std::string& token,
+                                                   const organizations::SaveInput& input) const;
+  Result<organizations::Detail> UpdateOrganization(const Context& ctx, const std::string& token,
+                                                   const organizations::UpdateInput& input) const;
+
+  // "contact-access.summary", "contact-access.list", "contact-access.request",
+  // "contact-access.decide", "contact-access.revoke"
+  Result<contactaccess::Summary> GetContactAccessSummary(const Context& ctx,
+                                                         const std::string& token) const;
+  Result<contactaccess::Workspace> GetContactAccessWorkspace(const Context& ctx,
+                                                             const std::string& token) const;
+  Result<contactaccess::Record> RequestContactAccess(
+      const Context& ctx, const std::string& token, const contactaccess::RequestInput& input) const;
+  Result<contactaccess::Record> DecideContactAccess(
+      const Context& ctx, const std::string& token,
+      const contactaccess::DecisionInput& input) const;
+  Result<contactaccess::Record> RevokeContactAccess(const Context& ctx, const std::string& token,
+                                                    const contactaccess::RevokeInput& input) const;
+
+  // "followups.list", "followups.create", "followups.complete"
+  Result<std::optional<std::vector<followups::Task>>> ListFollowUps(const Context& ctx,
+                                                                    const std::string& token) const;
+  Result<followups::Task> CreateFollowUp(const Context& ctx, const std::string& token,
+                                         const followups::CreateInput& input) const;
+  Result<followups::CompletionResult> CompleteFollowUp(const Context& ctx, const std::string& token,
+                                                       const followups::CompleteInput& input) const;
+
+  // "engagement.preferences", "engagement.preferences.update", "engagement.cadence",
+  // "engagement.cadence.update", "engagement.record.create"
+  Result<engagement::Preferences> GetReminderPreferences(const Context& ctx,
+                                                         const std::string& token) const;
+  Result<engagement::Preferences> SaveReminderPreferences(
+      const Context& ctx, const std::string& token, const engagement::Preferences& input) const;
+  Result<engagement::Cadence> GetPersonCadence(const Context& ctx, const std::string& token,
+                                               const std::string& id) const;
+  Result<engagement::Cadence> SavePersonCadence(const Context& ctx, const std::string& token,
+                                                const engagement::Cadence& input) const;
+  Result<engagement::RecordResult> SaveQuickRecord(const Context& ctx, const std::string& token,
+                                                   const engagement::RecordInput& input) const;
+
+  // "projects.workspace", "projects.options", "projects.detail", "projects.create",
+  // "projects.update", "projects.progress", "projects.archive", "projects.reactivate"
+  Result<projects::Workspace> GetProjectWorkspace(const Context& ctx, const std::string& token,
+                                                  const std::string& id) const;
+  Result<projects::CreateOptions> GetProjectCreateOptions(const Context& ctx,
+                                                          const std::string& token) const;
+  Result<projects::Detail> GetProjectDetail(const Context& ctx, const std::string& token,
+                                            const std::string& id) const;
+  Result<projects::Workspace> CreateProject(const Context& ctx, const std::string& token,
+                                            const projects::CreateInput& input) const;
+  Result<projects::Detail> UpdateProject(const Context& ctx, const std::string& token,
+                                         const projects::UpdateInput& input) const;
+  Result<projects::Detail> RecordProjectProgress(const Context& ctx, const std::string& token,
+                                                 const projects::ProgressInput& input) const;
+  Result<projects::Workspace> ArchiveProject(const Context& ctx, const std::string& token,
+                                             const projects::ArchiveInput& input) const;
+  Result<projects::Workspace> ReactivateProject(const Context& ctx, const std::string& token,
+                                                const projects::ReactivateInput& input) const;
+
+  // "resources.get", "resources.create", "resources.introduction"
+  Result<resources::Workspace> GetResourceMatching(const Context& ctx, const std::string& token,
+                                                   const std::string& id) const;
+  Result<resources::Workspace> CreateResource(const Context& ctx, const std::string& token,
+                                              const resources::SaveInput& input) const;
+  Result<resources::IntroductionResult> CreateResourceIntroduction(
+      const Context& ctx, const std::string& token,
+      const resources::IntroductionInput& input) const;
+
+  // "network.get", "network.personal", "network.personal.update"
+  Result<network::NetworkWorkspace> GetNetwork(const Context& ctx, const std::string& token) const;
+  Result<network::PersonalRelationship> GetPersonalRelationship(const Context& ctx,
+                                                                const std::string& token,
+                                                                const std::string& id) const;
+  Result<network::PersonalRelationship> SavePersonalRelationship(
+      const Context& ctx, const std::string& token,
+      const network::PersonalRelationship& input) const;
+
+  // "overview.get"
+  Result<overview::ViewModel> GetOverview(const Context& ctx, const std::string& token) const;
 
  private:
   // Steps shared by every call up to a 2xx answer; every failure already
@@ -113,9 +219,6 @@ class Client {
   Result<platform::HttpResponse> exchange(const Context& ctx, const std::string& token,
                                           std::string_view operation,
                                           const std::optional<Json>& input) const;
-  // The first JSON value of a 2xx body, or its classified failure.
-  static Result<Json> parseAnswer(const platform::HttpResponse& response);
-  static Error answerDecodeFailure(const Error& err);
 
   std::string baseURL_;
   platform::HttpClient http_;
