@@ -21,13 +21,13 @@ std::string peopleAnswer(int count) {
         {"phone", "138****" + n},
         {"wechat", "wx_contact_" + n},
         {"email", "contact" + n + "@example.com"},
-        {"company", "杭州示例科技有限公司"},
+        {"company", "示例科技"},
         {"role", "市场总监"},
         {"industry", "企业服务"},
         {"relationship", i % 3 == 0 ? "strong" : "normal"},
         {"source", "活动会议"},
         {"tags", {"投资人", "长期合作", "华东"}},
-        {"notes", "在行业峰会上认识，对渠道合作有兴趣 <需跟进> & 约见"},
+        {"notes", "峰会认识 <需跟进> & 约见"},
         {"lastContactAt", "2026-11-02T09:30:00.000Z"},
         {"nextFollowUpAt", "2026-12-20T02:00:00.000Z"},
         {"nextFollowUpNote", "确认合作方案"},
@@ -35,7 +35,7 @@ std::string peopleAnswer(int count) {
         {"updatedAt", "2026-11-02T09:31:12Z"},
         {"interactions",
          {{{"id", "i-" + n}, {"type", "meeting"}, {"title", "季度沟通"},
-           {"notes", "讨论了明年的预算"}, {"occurredAt", "2026-11-02T09:30:00Z"}}}},
+           {"notes", "谈预算"}, {"occurredAt", "2026-11-02T09:30:00Z"}}}},
         {"opportunities",
          {{{"id", "o-" + n}, {"name", "渠道合作"}, {"status", "进行中"},
            {"estimatedAmount", "250000"}, {"notes", ""}}}},
@@ -45,6 +45,11 @@ std::string peopleAnswer(int count) {
         {"introducedBy", nullptr},
         {"score", 87},  // a key the record lacks: dropped on the way
     };
+    // Half the people come without history, as a list answer often does.
+    if (i % 2 == 1) {
+      p["interactions"] = nullptr;
+      p["opportunities"] = Json::array();
+    }
     list.push_back(std::move(p));
   }
   return list.dump();
