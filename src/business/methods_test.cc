@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "business/client.h"
@@ -252,6 +254,33 @@ TEST(MethodsTest, PeopleAnswersAndInputTravelUnchanged) {
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().text(), "联系人不存在");
   EXPECT_EQ(missing.error().code(), "");
+}
+
+TEST(MethodsTest, ConcurrentCallsEachGetTheirOwnAnswer) {
+  FixtureServer srv;
+  // Echoes the asked identifier back as the person's identifier.
+  srv.on("POST", "/api/v1/business/people.get",
+         [](const httplib::Request& req, httplib::Response& res) {
+           res.set_content(Json{{"id", Json::parse(req.body).at("id")}}.dump(),
+                           "application/json");
+         });
+  const Client client(srv.url());
+  constexpr int kThreads = 8;
+  constexpr int kCallsEach = 10;
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kCallsEach; ++i) {
+        const std::string id = std::to_string(t) + "-" + std::to_string(i);
+        auto got = client.GetPerson(Context::background(), kToken, id);
+        if (!got || got->id != id) ++mismatches;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(srv.requestCount(), std::size_t{kThreads * kCallsEach});
 }
 
 }  // namespace
