@@ -112,11 +112,12 @@ Result<void> verifyElfExecutable(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return unreadable();
   unsigned char ident[EI_NIDENT];
-  if (!readAt(f, 0, ident, sizeof ident)) return unreadable();
+  if (!readAt(f, 0, ident, SELFMAG)) return unreadable();
   if (ident[EI_MAG0] != ELFMAG0 || ident[EI_MAG1] != ELFMAG1 || ident[EI_MAG2] != ELFMAG2 ||
       ident[EI_MAG3] != ELFMAG3) {
-    return fail(Error::plain(kMsgBadExecutable));
+    return fail(Error::plain(kMsgBadExecutable));  // a script or data, not a program
   }
+  if (!readAt(f, 0, ident, sizeof ident)) return unreadable();
 #if defined(__x86_64__)
   constexpr std::uint16_t kHostMachine = EM_X86_64;
 #elif defined(__aarch64__)

@@ -1,0 +1,82 @@
+#include "updater/operations.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "test_support.h"
+
+namespace corvane::updater {
+namespace {
+
+using testing::TempDir;
+
+struct Bound {
+  app::OperationTable table;
+  std::atomic<int> created{0};
+  std::atomic<int> quits{0};
+};
+
+void bindOperations(Bound& b, const std::string& prefsPath, bool failCreation) {
+  Settings s;
+  s.currentVersion = "0.3.1";
+  s.origin = "https://127.0.0.1:1";
+  registerUpdateOperations(
+      b.table, [] { return Context::background(); }, {}, [&b] { ++b.quits; },
+      [&b, s, prefsPath, failCreation]() -> Result<std::shared_ptr<Manager>> {
+        ++b.created;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (failCreation) return fail(Error::plain("更新设置文件损坏，请检查updates.json"));
+        return Manager::create(s, prefsPath);
+      },
+      "0.3.1");
+}
+
+TEST(UpdateOperations, ManagerIsCreatedOnceUnderConcurrentFirstUse) {
+  TempDir dir;
+  Bound b;
+  bindOperations(b, dir / "updates.json", false);
+  EXPECT_EQ(b.created, 0) << "created lazily";
+  std::vector<std::thread> threads;
+  std::atomic<int> answered{0};
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      auto r = b.table.invoke("GetUpdateStatus", "");
+      if (r && (*r)["phase"] == "idle") ++answered;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(b.created, 1);
+  EXPECT_EQ(answered, 8);
+
+  auto saved = b.table.invoke("SaveUpdatePreferences", R"({"autoCheck":false,"autoDownload":true})");
+  ASSERT_TRUE(saved.has_value()) << saved.error().text();
+  EXPECT_EQ((*saved)["preferences"].dump(), R"({"autoCheck":false,"autoDownload":true})");
+  EXPECT_EQ(saved->begin().key(), "currentVersion");
+
+  auto install = b.table.invoke("InstallUpdate", "");
+  ASSERT_FALSE(install.has_value());
+  EXPECT_EQ(install.error().text(), "更新包尚未校验完成");
+  EXPECT_EQ(b.quits, 0);
+}
+
+TEST(UpdateOperations, CreationErrorIsKeptForGood) {
+  Bound b;
+  bindOperations(b, "", true);
+  for (const char* op : {"GetUpdateStatus", "CheckForUpdate", "DownloadUpdate", "SaveUpdatePreferences",
+                         "InstallUpdate", "GetUpdateStatus"}) {
+    SCOPED_TRACE(op);
+    auto r = b.table.invoke(op, "");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().text(), "更新设置文件损坏，请检查updates.json");
+  }
+  EXPECT_EQ(b.created, 1);
+  // The receipt needs no manager.
+  auto ack = b.table.invoke("AcknowledgeUpdateLaunch", "");
+  ASSERT_TRUE(ack.has_value());
+  EXPECT_TRUE(ack->is_null());
+}
+
+}  // namespace
+}  // namespace corvane::updater
