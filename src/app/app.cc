@@ -1,0 +1,239 @@
+#include "app/app.h"
+
+#include <utility>
+
+#include "business/client.h"
+#include "identity/client.h"
+#include "platform/config.h"
+#include "platform/failures.h"
+
+namespace corvane::app {
+
+namespace {
+
+template <class T>
+Result<Json> toJson(Result<T>&& r) {
+  if (!r) return fail(std::move(r.error()));
+  return encode(*r);
+}
+
+Result<Json> toJson(Status&& s) {
+  if (!s) return fail(std::move(s.error()));
+  return Json(nullptr);
+}
+
+}  // namespace
+
+App::App(AppOptions options) : options_(std::move(options)) {
+  if (!options_.loadAddress) options_.loadAddress = [] { return platform::Load(); };
+  if (!options_.makeStore) {
+    options_.makeStore = [](const std::string& serverURL) -> std::shared_ptr<identity::TokenStore> {
+      return std::make_shared<identity::Store>(serverURL);
+    };
+  }
+}
+
+App::~App() = default;
+
+void App::startup(const Context& ctx) {
+  ctx_ = ctx;
+  startupAuth();
+  if (auto err = auth_->initializationError()) {
+    // A coded failure shows only its code, so the message is "[CV_CONFIG_INVALID]".
+    dbStatus_ = DatabaseStatus{false, err->text()};
+  } else {
+    dbStatus_ = DatabaseStatus{true, kConnectedMessage};
+  }
+}
+
+void App::startupAuth() {
+  std::string address;
+  std::optional<Error> initErr;
+  if (auto loaded = options_.loadAddress()) {
+    address = std::move(*loaded);
+  } else {
+    initErr = failures::Failure(failures::kConfigInvalid, loaded.error());
+  }
+  auto client = std::make_shared<const identity::Client>(address, options_.identityTimeout);
+  auth_ = std::make_unique<AuthRuntime>(std::move(client), options_.makeStore(address),
+                                        std::move(initErr));
+  business_ = std::make_unique<business::Client>(address, options_.businessTimeout);
+}
+
+void App::shutdown(const Context&) {}
+
+DatabaseStatus App::GetDatabaseStatus() const { return dbStatus_; }
+
+std::optional<Error> App::unavailable() const {
+  if (!auth_) return Error::plain("应用尚未启动");
+  return auth_->initializationError();
+}
+
+void App::bindOperations(OperationTable& table) {
+  table.add("GetDatabaseStatus", [this](const std::optional<Json>&) -> Result<Json> {
+    return encode(GetDatabaseStatus());
+  });
+  bindSessionOperations(table);
+  bindIdentityOperations(table);
+  bindBusinessOperations(table);
+  bindUpdateOperations(table);
+}
+
+void App::bindSessionOperations(OperationTable& t) {
+  t.add("GetAuthState", [this](const std::optional<Json>&) -> Result<Json> {
+    if (auto err = unavailable()) return fail(*err);
+    return toJson(auth_->GetAuthState(ctx_));
+  });
+  t.add("LoginIdentity", [this](const std::optional<Json>& arg) -> Result<Json> {
+    if (auto err = unavailable()) return fail(*err);
+    auto in = recordArgument<AuthLoginInput>(arg);
+    if (!in) return fail(in.error());
+    return toJson(auth_->LoginIdentity(ctx_, *in));
+  });
+  t.add("BootstrapIdentity", [this](const std::optional<Json>& arg) -> Result<Json> {
+    if (auto err = unavailable()) return fail(*err);
+    auto in = recordArgument<AuthBootstrapInput>(arg);
+    if (!in) return fail(in.error());
+    return toJson(auth_->BootstrapIdentity(ctx_, *in));
+  });
+  t.add("LogoutIdentity", [this](const std::optional<Json>&) -> Result<Json> {
+    if (auto err = unavailable()) return fail(*err);
+    return toJson(auth_->LogoutIdentity());
+  });
+  t.add("ChangeCurrentPassword", [this](const std::optional<Json>& arg) -> Result<Json> {
+    if (auto err = unavailable()) return fail(*err);
+    auto in = recordArgument<identity::ChangePasswordInput>(arg);
+    if (!in) return fail(in.error());
+    return toJson(auth_->ChangeCurrentPassword(ctx_, *in));
+  });
+}
+
+void App::bindIdentityOperations(OperationTable& t) {
+  // The identity client belongs to the session runtime, which exists once
+  // startup() has run (unavailable() checks that first).
+  t.add("ListTeamMembers", [this](const std::optional<Json>&) -> Result<Json> {
+    if (auto err = unavailable()) return fail(*err);
+    return toJson(viaIdentity(
+        [&](const std::string& token) { return auth_->client().ListMembers(ctx_, token); }));
+  });
+  // The record operations share one shape: decode, then call through the wrapper.
+  auto bindRecord = [this, &t](std::string name, auto method, auto inputTag) {
+    using In = typename decltype(inputTag)::type;
+    t.add(std::move(name), [this, method](const std::optional<Json>& arg) -> Result<Json> {
+      if (auto err = unavailable()) return fail(*err);
+      auto in = recordArgument<In>(arg);
+      if (!in) return fail(in.error());
+      return toJson(viaIdentity([&](const std::string& token) {
+        return (auth_->client().*method)(ctx_, token, *in);
+      }));
+    });
+  };
+  bindRecord("CreateTeamMember", &identity::Client::CreateMember,
+             std::type_identity<identity::CreateMemberInput>{});
+  bindRecord("UpdateTeamMemberRole", &identity::Client::UpdateMemberRole,
+             std::type_identity<identity::UpdateMemberRoleInput>{});
+  bindRecord("UpdateTeamMemberStatus", &identity::Client::UpdateMemberStatus,
+             std::type_identity<identity::UpdateMemberStatusInput>{});
+  bindRecord("ResetTeamMemberPassword", &identity::Client::ResetMemberPassword,
+             std::type_identity<identity::ResetMemberPasswordInput>{});
+}
+
+// The business client is looked up when the operation runs (it exists once
+// startup() has run, which unavailable() checks first).
+template <class R>
+void App::bindNone(OperationTable& t, std::string name,
+                   R (business::Client::*method)(const Context&, const std::string&) const) {
+  t.add(std::move(name), [this, method](const std::optional<Json>&) -> Result<Json> {
+    if (auto err = unavailable()) return fail(*err);
+    return toJson(viaBusiness(
+        [&](const std::string& token) { return (business_.get()->*method)(ctx_, token); }));
+  });
+}
+
+template <class R>
+void App::bindId(OperationTable& t, std::string name,
+                 R (business::Client::*method)(const Context&, const std::string&,
+                                               const std::string&) const) {
+  t.add(std::move(name), [this, method](const std::optional<Json>& arg) -> Result<Json> {
+    if (auto err = unavailable()) return fail(*err);
+    auto id = idArgument(arg);
+    if (!id) return fail(id.error());
+    return toJson(viaBusiness(
+        [&](const std::string& token) { return (business_.get()->*method)(ctx_, token, *id); }));
+  });
+}
+
+template <class R, class In>
+void App::bindRecord(OperationTable& t, std::string name,
+                     R (business::Client::*method)(const Context&, const std::string&,
+                                                   const In&) const) {
+  t.add(std::move(name), [this, method](const std::optional<Json>& arg) -> Result<Json> {
+    if (auto err = unavailable()) return fail(*err);
+    auto in = recordArgument<In>(arg);
+    if (!in) return fail(in.error());
+    return toJson(viaBusiness(
+        [&](const std::string& token) { return (business_.get()->*method)(ctx_, token, *in); }));
+  });
+}
+
+void App::bindBusinessOperations(OperationTable& t) {
+  using business::Client;
+  // People
+  bindNone(t, "ListPeople", &Client::ListPeople);
+  bindId(t, "GetPerson", &Client::GetPerson);
+  bindRecord(t, "CreatePerson", &Client::CreatePerson);
+  // Organizations
+  bindNone(t, "ListOrganizations", &Client::ListOrganizations);
+  bindId(t, "GetOrganization", &Client::GetOrganization);
+  bindRecord(t, "CreateOrganization", &Client::CreateOrganization);
+  bindRecord(t, "UpdateOrganization", &Client::UpdateOrganization);
+  // Contact-detail access
+  bindNone(t, "GetContactAccessSummary", &Client::GetContactAccessSummary);
+  bindNone(t, "GetContactAccessWorkspace", &Client::GetContactAccessWorkspace);
+  bindRecord(t, "RequestContactAccess", &Client::RequestContactAccess);
+  bindRecord(t, "DecideContactAccess", &Client::DecideContactAccess);
+  bindRecord(t, "RevokeContactAccess", &Client::RevokeContactAccess);
+  // Follow-ups and engagement
+  bindNone(t, "ListFollowUps", &Client::ListFollowUps);
+  bindRecord(t, "CreateFollowUp", &Client::CreateFollowUp);
+  bindRecord(t, "CompleteFollowUp", &Client::CompleteFollowUp);
+  bindNone(t, "GetReminderPreferences", &Client::GetReminderPreferences);
+  bindRecord(t, "SaveReminderPreferences", &Client::SaveReminderPreferences);
+  bindId(t, "GetPersonCadence", &Client::GetPersonCadence);
+  bindRecord(t, "SavePersonCadence", &Client::SavePersonCadence);
+  bindRecord(t, "SaveQuickRecord", &Client::SaveQuickRecord);
+  // Projects
+  bindId(t, "GetProjectWorkspace", &Client::GetProjectWorkspace);
+  bindNone(t, "GetProjectCreateOptions", &Client::GetProjectCreateOptions);
+  bindId(t, "GetProjectDetail", &Client::GetProjectDetail);
+  bindRecord(t, "RecordProjectProgress", &Client::RecordProjectProgress);
+  bindRecord(t, "UpdateProject", &Client::UpdateProject);
+  bindRecord(t, "ArchiveProject", &Client::ArchiveProject);
+  bindRecord(t, "ReactivateProject", &Client::ReactivateProject);
+  bindRecord(t, "CreateProject", &Client::CreateProject);
+  // Resources and matching
+  bindId(t, "GetResourceMatching", &Client::GetResourceMatching);
+  bindRecord(t, "CreateResource", &Client::CreateResource);
+  bindRecord(t, "CreateResourceIntroduction", &Client::CreateResourceIntroduction);
+  // Relationship network and overview
+  bindNone(t, "GetNetwork", &Client::GetNetwork);
+  bindId(t, "GetPersonalRelationship", &Client::GetPersonalRelationship);
+  bindRecord(t, "SavePersonalRelationship", &Client::SavePersonalRelationship);
+  bindNone(t, "GetOverview", &Client::GetOverview);
+}
+
+// Update operations need neither a token nor the service address.
+//
+// UPDATE OPERATIONS GO HERE. The update work adds GetUpdateStatus,
+// CheckForUpdate, DownloadUpdate, SaveUpdatePreferences and InstallUpdate,
+// reaching the update manager that this object creates once, on first use,
+// under a one-time guard (a creation error is kept and returned by every
+// update operation, with an empty status record where one is returned).
+// Until then AcknowledgeUpdateLaunch is offered as a no-op: the interface
+// calls it on every change of its sign-in gate.
+void App::bindUpdateOperations(OperationTable& t) {
+  t.add("AcknowledgeUpdateLaunch",
+        [](const std::optional<Json>&) -> Result<Json> { return Json(nullptr); });
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,348 @@
+#include "app/auth_runtime.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/test_support.h"
+#include "business/client.h"
+#include "support/fixture_server.h"
+
+namespace corvane::app {
+namespace {
+
+using corvane::testing::FixtureServer;
+using corvane::testing::closedPort;
+using testing::FakeStore;
+
+constexpr const char* kPrincipal =
+    R"({"userId":"u1","workspaceId":"w1","workspaceName":"团队","displayName":"王芳",)"
+    R"("username":"wang","role":"admin","mustChangePassword":false,"extra":1})";
+
+void answer(httplib::Response& res, int status, const std::string& body) {
+  res.status = status;
+  res.set_content(body, "application/json");
+}
+
+FixtureServer::Handler answers(int status, std::string body) {
+  return [status, body](const httplib::Request&, httplib::Response& res) {
+    answer(res, status, body);
+  };
+}
+
+std::string sessionBody(const std::string& token) {
+  return R"({"token":")" + token + R"(","expiresAt":"2030-01-01T00:00:00Z","user":)" +
+         kPrincipal + "}";
+}
+
+class Runtime : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    srv_.on("GET", "/api/v1/setup/status", answers(200, R"({"required":false})"));
+    srv_.on("POST", "/api/v1/auth/logout", answers(204, ""));
+  }
+
+  std::unique_ptr<AuthRuntime> runtime(std::string stored = "") {
+    store_ = std::make_shared<FakeStore>(std::move(stored));
+    return std::make_unique<AuthRuntime>(std::make_shared<const identity::Client>(srv_.url()),
+                                         store_);
+  }
+
+  // Paths the service was asked for, in order.
+  std::vector<std::string> paths() const {
+    std::vector<std::string> out;
+    for (const auto& r : srv_.requests()) out.push_back(r.method + " " + r.path);
+    return out;
+  }
+
+  FixtureServer srv_;
+  std::shared_ptr<FakeStore> store_;
+  Context ctx_ = Context::background();
+};
+
+TEST_F(Runtime, NoTokenFailsBeforeAnyRequest) {
+  auto rt = runtime();
+  bool ran = false;
+  auto got = rt->businessCall([&](const std::string&) -> Result<int> {
+    ran = true;
+    return 1;
+  });
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().text(), "登录状态已失效");
+  EXPECT_EQ(got.error().code(), "");  // uncoded: shown as the plain text
+  EXPECT_TRUE(got.error().is(identity::kErrSessionExpired));
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(srv_.requestCount(), 0u);
+}
+
+TEST_F(Runtime, SessionExpiredOnAnyRouteForgetsTokenEverywhere) {
+  srv_.on("GET", "/api/v1/team/members", answers(401, R"({"error":"会话已过期"})"));
+  srv_.on("POST", "/api/v1/business/people.list", answers(401, ""));
+  business::Client business(srv_.url());
+  struct Case {
+    std::string what;
+    std::function<Status(AuthRuntime&)> call;
+  };
+  const Case cases[] = {
+      {"identity", [&](AuthRuntime& rt) -> Status {
+         auto r = rt.identityCall(
+             [&](const std::string& t) { return rt.client().ListMembers(ctx_, t); });
+         if (!r) return fail(r.error());
+         return ok();
+       }},
+      {"business", [&](AuthRuntime& rt) -> Status {
+         auto r = rt.businessCall(
+             [&](const std::string& t) { return business.ListPeople(ctx_, t); });
+         if (!r) return fail(r.error());
+         return ok();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto rt = runtime("stored-token");
+    auto first = c.call(*rt);
+    ASSERT_FALSE(first.has_value());
+    EXPECT_EQ(first.error().text(), "[CV_SESSION_EXPIRED]");
+    EXPECT_EQ(store_->stored(), "");
+    EXPECT_EQ(store_->deletes, 1);
+
+    const auto before = srv_.requestCount();
+    auto second = c.call(*rt);
+    ASSERT_FALSE(second.has_value());
+    EXPECT_EQ(second.error().text(), "登录状态已失效");
+    EXPECT_EQ(srv_.requestCount(), before);
+  }
+}
+
+TEST_F(Runtime, OtherRefusalsKeepTheToken) {
+  srv_.on("POST", "/api/v1/business/people.list", answers(403, R"({"error":"请先修改初始密码"})"));
+  srv_.on("GET", "/api/v1/team/members", answers(503, ""));
+  business::Client business(srv_.url());
+  auto rt = runtime("t1");
+  auto forced = rt->businessCall([&](const std::string& t) { return business.ListPeople(ctx_, t); });
+  ASSERT_FALSE(forced.has_value());
+  EXPECT_EQ(forced.error().text(), "[CV_PASSWORD_CHANGE_REQUIRED]");
+  auto down = rt->identityCall(
+      [&](const std::string& t) { return rt->client().ListMembers(ctx_, t); });
+  ASSERT_FALSE(down.has_value());
+  EXPECT_EQ(down.error().text(), "[CV_SERVICE_FAILED]");
+  EXPECT_EQ(store_->stored(), "t1");
+  EXPECT_EQ(store_->deletes, 0);
+  // The token was read from the store once and then kept in memory.
+  EXPECT_EQ(store_->gets, 1);
+  for (const auto& r : srv_.requests()) EXPECT_EQ(r.header("Authorization"), "Bearer t1");
+}
+
+TEST_F(Runtime, GetAuthState) {
+  struct Case {
+    std::string what;
+    std::string stored;
+    int setupStatus;
+    std::string setupBody;
+    int meStatus;
+    std::string meBody;
+    bool failGet;
+    // expectations
+    std::string wantError;
+    std::string wantJson;
+    std::string wantStored;
+    std::vector<std::string> wantPaths;
+  };
+  const std::string user = Json::parse(kPrincipal).dump();
+  const Case cases[] = {
+      {"setup required", "t1", 200, R"({"required":true})", 200, kPrincipal, false, "",
+       R"({"setupRequired":true,"authenticated":false})", "t1", {"GET /api/v1/setup/status"}},
+      {"no token", "", 200, R"({"required":false})", 200, kPrincipal, false, "",
+       R"({"setupRequired":false,"authenticated":false})", "", {"GET /api/v1/setup/status"}},
+      {"signed in", "t1", 200, "{}", 200, kPrincipal, false, "",
+       R"({"setupRequired":false,"authenticated":true,"user":{"userId":"u1","workspaceId":"w1",)"
+       R"("workspaceName":"团队","displayName":"王芳","username":"wang","role":"admin",)"
+       R"("mustChangePassword":false}})",
+       "t1", {"GET /api/v1/setup/status", "GET /api/v1/auth/me"}},
+      {"revoked token", "t1", 200, "{}", 401, R"({"error":"会话已撤销"})", false, "",
+       R"({"setupRequired":false,"authenticated":false})", "",
+       {"GET /api/v1/setup/status", "GET /api/v1/auth/me"}},
+      {"service failing at me", "t1", 200, "{}", 500, "", false, "[CV_SERVICE_FAILED]", "", "t1",
+       {"GET /api/v1/setup/status", "GET /api/v1/auth/me"}},
+      {"setup status failing", "t1", 404, "<html>", 200, kPrincipal, false,
+       "[CV_ENDPOINT_MISSING]", "", "t1", {"GET /api/v1/setup/status"}},
+      {"store unreadable", "t1", 200, "{}", 200, kPrincipal, true, "[CV_CREDENTIAL_STORE]", "",
+       "t1", {"GET /api/v1/setup/status"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureServer srv;
+    srv.on("GET", "/api/v1/setup/status", answers(c.setupStatus, c.setupBody));
+    srv.on("GET", "/api/v1/auth/me", answers(c.meStatus, c.meBody));
+    auto store = std::make_shared<FakeStore>(c.stored);
+    store->failGet = c.failGet;
+    AuthRuntime rt(std::make_shared<const identity::Client>(srv.url()), store);
+
+    auto got = rt.GetAuthState(ctx_);
+    if (c.wantError.empty()) {
+      ASSERT_TRUE(got.has_value()) << got.error().text();
+      EXPECT_EQ(encode(*got).dump(), Json::parse(c.wantJson).dump());
+    } else {
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error().text(), c.wantError);
+    }
+    EXPECT_EQ(store->stored(), c.wantStored);
+    std::vector<std::string> seen;
+    for (const auto& r : srv.requests()) seen.push_back(r.method + " " + r.path);
+    EXPECT_EQ(seen, c.wantPaths);
+    for (const auto& r : srv.requests()) {
+      if (r.path == "/api/v1/setup/status") {
+        EXPECT_FALSE(r.header("Authorization").has_value());
+      }
+    }
+  }
+}
+
+TEST_F(Runtime, SignInKeepsTokenWhereAsked) {
+  srv_.on("POST", "/api/v1/auth/login", answers(200, sessionBody("new")));
+  srv_.on("GET", "/api/v1/team/members", answers(200, "[]"));
+  for (bool remember : {true, false}) {
+    SCOPED_TRACE(remember ? "remember" : "this launch only");
+    auto rt = runtime("old");
+    auto state = rt->LoginIdentity(ctx_, AuthLoginInput{" Wang ", " pass word ", remember});
+    ASSERT_TRUE(state.has_value()) << state.error().text();
+    EXPECT_TRUE(state->authenticated);
+    EXPECT_FALSE(state->setupRequired);
+    ASSERT_TRUE(state->user.has_value());
+    EXPECT_EQ(state->user->displayName, "王芳");
+    // Remembered: the store holds the new token; otherwise the older item is gone.
+    EXPECT_EQ(store_->stored(), remember ? "new" : "");
+    // Either way the new token is the one in use.
+    auto members = rt->identityCall(
+        [&](const std::string& t) { return rt->client().ListMembers(ctx_, t); });
+    ASSERT_TRUE(members.has_value()) << members.error().text();
+    EXPECT_EQ(srv_.requests().back().header("Authorization"), "Bearer new");
+  }
+  // Name and password reach the service exactly as typed.
+  EXPECT_EQ(Json::parse(srv_.requests().front().body),
+            (Json{{"username", " Wang "}, {"password", " pass word "}}));
+}
+
+TEST_F(Runtime, BootstrapSendsTheFourTextsAndReportsSecondSetup) {
+  srv_.on("POST", "/api/v1/setup/bootstrap", answers(201, sessionBody("boot")));
+  auto rt = runtime();
+  auto state = rt->BootstrapIdentity(ctx_, AuthBootstrapInput{"团队", "王芳", "wang", "password1", true});
+  ASSERT_TRUE(state.has_value()) << state.error().text();
+  EXPECT_TRUE(state->authenticated);
+  EXPECT_EQ(store_->stored(), "boot");
+  EXPECT_EQ(Json::parse(srv_.requests().back().body),
+            (Json{{"workspaceName", "团队"}, {"displayName", "王芳"}, {"username", "wang"},
+                  {"password", "password1"}}));
+
+  srv_.on("POST", "/api/v1/setup/bootstrap", answers(409, R"({"error":"团队已经完成初始化"})"));
+  auto again = runtime()->BootstrapIdentity(ctx_, AuthBootstrapInput{"团队", "王芳", "wang", "password1", true});
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error().text(), "团队已经完成初始化");
+  EXPECT_EQ(store_->sets, 0);
+}
+
+TEST_F(Runtime, StoreWriteFailureAtSignInLogsTheNewSessionOut) {
+  srv_.on("POST", "/api/v1/auth/login", answers(200, sessionBody("fresh")));
+  auto rt = runtime("");
+  store_->failSet = true;
+  auto state = rt->LoginIdentity(ctx_, AuthLoginInput{"wang", "password1", true});
+  ASSERT_FALSE(state.has_value());
+  EXPECT_EQ(state.error().text(), "[CV_CREDENTIAL_STORE]");
+  ASSERT_EQ(paths(), (std::vector<std::string>{"POST /api/v1/auth/login", "POST /api/v1/auth/logout"}));
+  EXPECT_EQ(srv_.requests().back().header("Authorization"), "Bearer fresh");
+  // Still signed out.
+  auto next = rt->identityCall([&](const std::string& t) { return rt->client().Me(ctx_, t); });
+  ASSERT_FALSE(next.has_value());
+  EXPECT_EQ(next.error().text(), "登录状态已失效");
+}
+
+TEST_F(Runtime, WrongCredentialsChangeNothing) {
+  srv_.on("POST", "/api/v1/auth/login", answers(401, R"({"error":"用户名或密码错误"})"));
+  auto rt = runtime("kept");
+  auto state = rt->LoginIdentity(ctx_, AuthLoginInput{"wang", "bad-password", false});
+  ASSERT_FALSE(state.has_value());
+  EXPECT_EQ(state.error().text(), "[CV_CREDENTIALS]");
+  EXPECT_EQ(store_->stored(), "kept");
+  EXPECT_EQ(store_->deletes + store_->sets, 0);
+}
+
+TEST_F(Runtime, SignOut) {
+  {
+    SCOPED_TRACE("service up");
+    auto rt = runtime("t1");
+    ASSERT_TRUE(rt->LogoutIdentity().has_value());
+    EXPECT_EQ(paths(), (std::vector<std::string>{"POST /api/v1/auth/logout"}));
+    EXPECT_EQ(srv_.requests().back().header("Authorization"), "Bearer t1");
+    EXPECT_EQ(store_->stored(), "");
+  }
+  {
+    SCOPED_TRACE("service unreachable");
+    auto store = std::make_shared<FakeStore>("t1");
+    AuthRuntime rt(std::make_shared<const identity::Client>(
+                       "http://127.0.0.1:" + std::to_string(closedPort())),
+                   store);
+    ASSERT_TRUE(rt.LogoutIdentity().has_value());
+    EXPECT_EQ(store->stored(), "");
+    auto next = rt.identityCall([&](const std::string& t) { return rt.client().Me(ctx_, t); });
+    ASSERT_FALSE(next.has_value());
+    EXPECT_EQ(next.error().text(), "登录状态已失效");
+  }
+  {
+    SCOPED_TRACE("store delete fails");
+    auto rt = runtime("t1");
+    store_->failDelete = true;
+    auto out = rt->LogoutIdentity();
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error().text(), "[CV_CREDENTIAL_STORE]");
+    // The in-memory token is gone anyway: the store is asked again next time.
+    store_->failDelete = false;
+    const int gets = store_->gets;
+    (void)rt->loadToken();
+    EXPECT_EQ(store_->gets, gets + 1);
+  }
+}
+
+TEST_F(Runtime, PasswordChange) {
+  srv_.on("POST", "/api/v1/auth/password/change", answers(204, ""));
+  auto rt = runtime("t1");
+  ASSERT_TRUE(rt->ChangeCurrentPassword(ctx_, {"old-password", "new-password"}).has_value());
+  EXPECT_EQ(Json::parse(srv_.requests().back().body),
+            (Json{{"currentPassword", "old-password"}, {"newPassword", "new-password"}}));
+  EXPECT_EQ(store_->stored(), "");
+  auto next = rt->identityCall([&](const std::string& t) { return rt->client().Me(ctx_, t); });
+  ASSERT_FALSE(next.has_value());
+  EXPECT_EQ(next.error().text(), "登录状态已失效");
+
+  srv_.on("POST", "/api/v1/auth/password/change", answers(400, R"({"error":"当前密码不正确"})"));
+  auto kept = runtime("t1");
+  auto refused = kept->ChangeCurrentPassword(ctx_, {"wrong", "new-password"});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().text(), "当前密码不正确");
+  EXPECT_EQ(store_->stored(), "t1");
+}
+
+TEST_F(Runtime, InitializationErrorFromEverything) {
+  const Error initErr = failures::Failure(failures::kConfigInvalid, Error::plain("bad address"));
+  auto store = std::make_shared<FakeStore>("t1");
+  AuthRuntime rt(std::make_shared<const identity::Client>(""), store, initErr);
+  std::vector<Status> results;
+  auto asStatus = [](auto r) -> Status {
+    if (!r) return fail(r.error());
+    return ok();
+  };
+  results.push_back(asStatus(rt.GetAuthState(ctx_)));
+  results.push_back(asStatus(rt.LoginIdentity(ctx_, {"wang", "password1", true})));
+  results.push_back(asStatus(rt.BootstrapIdentity(ctx_, {"a", "b", "wang", "password1", true})));
+  results.push_back(rt.LogoutIdentity());
+  results.push_back(rt.ChangeCurrentPassword(ctx_, {"a", "password1"}));
+  results.push_back(asStatus(rt.loadToken()));
+  results.push_back(asStatus(rt.businessCall([](const std::string&) -> Result<int> { return 1; })));
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_FALSE(results[i].has_value());
+    EXPECT_EQ(results[i].error().text(), "[CV_CONFIG_INVALID]");
+  }
+  EXPECT_EQ(store->gets + store->sets + store->deletes, 0);
+}
+
+}  // namespace
+}  // namespace corvane::app

@@ -1,0 +1,85 @@
+// Process entry of the desktop client.
+//
+// Order: the arguments first go to the update installer (an installer run
+// never opens a window); otherwise the App is started and handed to a shell.
+// For now the only shell is the loopback browser shell (--serve).
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <ctime>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/operations.h"
+#include "core/context.h"
+#include "shell/serve.h"
+
+namespace {
+
+// One line on standard error, prefixed with the local date and time.
+void logLine(const std::string& text) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
+  std::cerr << stamp << ' ' << text << std::endl;
+}
+
+// INSTALLER SEAM. The updater's RunInstaller takes these arguments first and
+// answers whether they named an installer run and that run's error; an
+// installer run logs its error, if any, and ends with status 0 without
+// opening a window. Until the updater exists no argument names one.
+std::optional<int> runInstallerIfAsked(const std::vector<std::string>& args) {
+  (void)args;
+  return std::nullopt;
+}
+
+constexpr const char* kUsage = "用法：corvane --serve [127.0.0.1:端口]";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (auto status = runInstallerIfAsked(args)) return *status;
+
+  if (args.empty() || args[0] != "--serve") {
+    std::cerr << "corvane: 桌面窗口在此版本中尚不可用；" << kUsage << std::endl;
+    return 1;
+  }
+  if (args.size() > 2) {
+    std::cerr << "corvane: 参数过多；" << kUsage << std::endl;
+    return 1;
+  }
+
+  // SIGINT and SIGTERM are taken synchronously by the shell; block them
+  // before any thread exists so that every thread inherits the mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  // The context of the "window": cancelled when the shell stops, which ends
+  // the requests still in flight.
+  const corvane::Context window = corvane::Context::background().withCancel();
+  corvane::app::App app;
+  app.startup(window);
+  corvane::app::OperationTable operations;
+  app.bindOperations(operations);
+
+  corvane::shell::ServeOptions options;
+  if (args.size() == 2) options.address = args[1];
+  auto served = corvane::shell::serveUntilSignal(operations, options, std::cout,
+                                                 [&window] { window.cancel(); });
+  app.shutdown(window);
+  if (!served) {
+    logLine(served.error().text());
+    return 1;
+  }
+  return 0;
+}
