@@ -17,6 +17,7 @@
 #include "app/operations.h"
 #include "core/context.h"
 #include "shell/serve.h"
+#include "updater/installer.h"
 
 namespace {
 
@@ -30,13 +31,27 @@ void logLine(const std::string& text) {
   std::cerr << stamp << ' ' << text << std::endl;
 }
 
-// INSTALLER SEAM. The updater's RunInstaller takes these arguments first and
-// answers whether they named an installer run and that run's error; an
-// installer run logs its error, if any, and ends with status 0 without
-// opening a window. Until the updater exists no argument names one.
+// The update installer sees the arguments first. An installer run never
+// opens a window: its error, if any, is logged once and the exit status is 0.
 std::optional<int> runInstallerIfAsked(const std::vector<std::string>& args) {
-  (void)args;
-  return std::nullopt;
+  const corvane::updater::InstallerRun run = corvane::updater::RunInstaller(args);
+  if (!run.ran) return std::nullopt;
+  if (run.error) logLine(run.error->text());
+  return 0;
+}
+
+// The arguments left for the shell: the launch receipt pair that a freshly
+// installed version is started with belongs to the update operations.
+std::vector<std::string> shellArguments(const std::vector<std::string>& args) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == corvane::updater::kReceiptArg) {
+      ++i;
+      continue;
+    }
+    out.push_back(args[i]);
+  }
+  return out;
 }
 
 constexpr const char* kUsage = "用法：corvane --serve [127.0.0.1:端口]";
@@ -44,8 +59,9 @@ constexpr const char* kUsage = "用法：corvane --serve [127.0.0.1:端口]";
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (auto status = runInstallerIfAsked(args)) return *status;
+  const std::vector<std::string> allArgs(argv + 1, argv + argc);
+  if (auto status = runInstallerIfAsked(allArgs)) return *status;
+  const std::vector<std::string> args = shellArguments(allArgs);
 
   if (args.empty() || args[0] != "--serve") {
     std::cerr << "corvane: 桌面窗口在此版本中尚不可用；" << kUsage << std::endl;

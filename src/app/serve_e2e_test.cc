@@ -166,5 +166,20 @@ TEST(CorvaneServe, RefusesWhatItCannotServe) {
   }
 }
 
+TEST(CorvaneServe, InstallerArgumentsNeverOpenAShell) {
+  // A malformed installer run: refused by the installer, logged once with
+  // date and time, and still exit status 0.
+  Child child = spawnCorvane({"--corvane-install-update", "--serve"},
+                             {"CORVANE_API_URL=http://127.0.0.1:1"});
+  ASSERT_GT(child.pid, 0);
+  EXPECT_EQ(waitExit(child.pid, std::chrono::seconds(20)), 0);
+  const std::string line = readLine(child.err, std::chrono::seconds(2));
+  EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \S.*)"))) << line;
+  EXPECT_EQ(readLine(child.err, std::chrono::milliseconds(100)), "");
+  EXPECT_EQ(readLine(child.out, std::chrono::milliseconds(100)), "");
+  close(child.out);
+  close(child.err);
+}
+
 }  // namespace
 }  // namespace corvane
