@@ -34,7 +34,7 @@ std::string sessionBody(const std::string& token) {
          kPrincipal + "}";
 }
 
-class Runtime : public ::testing::Test {
+class SessionRuntime : public ::testing::Test {
  protected:
   void SetUp() override {
     srv_.on("GET", "/api/v1/setup/status", answers(200, R"({"required":false})"));
@@ -59,7 +59,7 @@ class Runtime : public ::testing::Test {
   Context ctx_ = Context::background();
 };
 
-TEST_F(Runtime, NoTokenFailsBeforeAnyRequest) {
+TEST_F(SessionRuntime, NoTokenFailsBeforeAnyRequest) {
   auto rt = runtime();
   bool ran = false;
   auto got = rt->businessCall([&](const std::string&) -> Result<int> {
@@ -74,7 +74,7 @@ TEST_F(Runtime, NoTokenFailsBeforeAnyRequest) {
   EXPECT_EQ(srv_.requestCount(), 0u);
 }
 
-TEST_F(Runtime, SessionExpiredOnAnyRouteForgetsTokenEverywhere) {
+TEST_F(SessionRuntime, SessionExpiredOnAnyRouteForgetsTokenEverywhere) {
   srv_.on("GET", "/api/v1/team/members", answers(401, R"({"error":"会话已过期"})"));
   srv_.on("POST", "/api/v1/business/people.list", answers(401, ""));
   business::Client business(srv_.url());
@@ -113,7 +113,7 @@ TEST_F(Runtime, SessionExpiredOnAnyRouteForgetsTokenEverywhere) {
   }
 }
 
-TEST_F(Runtime, OtherRefusalsKeepTheToken) {
+TEST_F(SessionRuntime, OtherRefusalsKeepTheToken) {
   srv_.on("POST", "/api/v1/business/people.list", answers(403, R"({"error":"请先修改初始密码"})"));
   srv_.on("GET", "/api/v1/team/members", answers(503, ""));
   business::Client business(srv_.url());
@@ -132,7 +132,7 @@ TEST_F(Runtime, OtherRefusalsKeepTheToken) {
   for (const auto& r : srv_.requests()) EXPECT_EQ(r.header("Authorization"), "Bearer t1");
 }
 
-TEST_F(Runtime, GetAuthState) {
+TEST_F(SessionRuntime, GetAuthState) {
   struct Case {
     std::string what;
     std::string stored;
@@ -197,7 +197,7 @@ TEST_F(Runtime, GetAuthState) {
   }
 }
 
-TEST_F(Runtime, SignInKeepsTokenWhereAsked) {
+TEST_F(SessionRuntime, SignInKeepsTokenWhereAsked) {
   srv_.on("POST", "/api/v1/auth/login", answers(200, sessionBody("new")));
   srv_.on("GET", "/api/v1/team/members", answers(200, "[]"));
   for (bool remember : {true, false}) {
@@ -222,7 +222,7 @@ TEST_F(Runtime, SignInKeepsTokenWhereAsked) {
             (Json{{"username", " Wang "}, {"password", " pass word "}}));
 }
 
-TEST_F(Runtime, BootstrapSendsTheFourTextsAndReportsSecondSetup) {
+TEST_F(SessionRuntime, BootstrapSendsTheFourTextsAndReportsSecondSetup) {
   srv_.on("POST", "/api/v1/setup/bootstrap", answers(201, sessionBody("boot")));
   auto rt = runtime();
   auto state = rt->BootstrapIdentity(ctx_, AuthBootstrapInput{"团队", "王芳", "wang", "password1", true});
@@ -240,7 +240,7 @@ TEST_F(Runtime, BootstrapSendsTheFourTextsAndReportsSecondSetup) {
   EXPECT_EQ(store_->sets, 0);
 }
 
-TEST_F(Runtime, StoreWriteFailureAtSignInLogsTheNewSessionOut) {
+TEST_F(SessionRuntime, StoreWriteFailureAtSignInLogsTheNewSessionOut) {
   srv_.on("POST", "/api/v1/auth/login", answers(200, sessionBody("fresh")));
   auto rt = runtime("");
   store_->failSet = true;
@@ -255,7 +255,7 @@ TEST_F(Runtime, StoreWriteFailureAtSignInLogsTheNewSessionOut) {
   EXPECT_EQ(next.error().text(), "登录状态已失效");
 }
 
-TEST_F(Runtime, WrongCredentialsChangeNothing) {
+TEST_F(SessionRuntime, WrongCredentialsChangeNothing) {
   srv_.on("POST", "/api/v1/auth/login", answers(401, R"({"error":"用户名或密码错误"})"));
   auto rt = runtime("kept");
   auto state = rt->LoginIdentity(ctx_, AuthLoginInput{"wang", "bad-password", false});
@@ -265,7 +265,7 @@ TEST_F(Runtime, WrongCredentialsChangeNothing) {
   EXPECT_EQ(store_->deletes + store_->sets, 0);
 }
 
-TEST_F(Runtime, SignOut) {
+TEST_F(SessionRuntime, SignOut) {
   {
     SCOPED_TRACE("service up");
     auto rt = runtime("t1");
@@ -301,7 +301,7 @@ TEST_F(Runtime, SignOut) {
   }
 }
 
-TEST_F(Runtime, PasswordChange) {
+TEST_F(SessionRuntime, PasswordChange) {
   srv_.on("POST", "/api/v1/auth/password/change", answers(204, ""));
   auto rt = runtime("t1");
   ASSERT_TRUE(rt->ChangeCurrentPassword(ctx_, {"old-password", "new-password"}).has_value());
@@ -320,7 +320,7 @@ TEST_F(Runtime, PasswordChange) {
   EXPECT_EQ(store_->stored(), "t1");
 }
 
-TEST_F(Runtime, InitializationErrorFromEverything) {
+TEST_F(SessionRuntime, InitializationErrorFromEverything) {
   const Error initErr = failures::Failure(failures::kConfigInvalid, Error::plain("bad address"));
   auto store = std::make_shared<FakeStore>("t1");
   AuthRuntime rt(std::make_shared<const identity::Client>(""), store, initErr);

@@ -28,7 +28,7 @@ CORVANE_RECORD(Sample, name)
 
 // Operations whose runs are counted, so a refused request is proven not to
 // have reached them.
-class Fixture : public ::testing::Test {
+class BrowserShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
     table_.add("Echo", [this](const std::optional<Json>& arg) -> Result<Json> {
@@ -74,7 +74,7 @@ class Fixture : public ::testing::Test {
   std::unique_ptr<httplib::Client> client_;
 };
 
-TEST(ListenAddress, LoopbackOnly) {
+TEST(BrowserShellListen, LoopbackOnly) {
   struct Case {
     std::string address;
     bool ok;
@@ -97,7 +97,7 @@ TEST(ListenAddress, LoopbackOnly) {
   EXPECT_THAT(parseListenAddress("10.0.0.1:80").error().text(), HasSubstr("本机回环地址"));
 }
 
-TEST_F(Fixture, StartPrintsTokenOfFreshRandomBytes) {
+TEST_F(BrowserShellTest, StartPrintsTokenOfFreshRandomBytes) {
   startShell();
   EXPECT_GT(shell_->port(), 0);
   EXPECT_EQ(shell_->token().size(), 64u);
@@ -109,7 +109,7 @@ TEST_F(Fixture, StartPrintsTokenOfFreshRandomBytes) {
   EXPECT_NE((*other)->token(), shell_->token());
 }
 
-TEST_F(Fixture, CallAnswersResultOrErrorText) {
+TEST_F(BrowserShellTest, CallAnswersResultOrErrorText) {
   startShell();
   auto echo = call("Echo", R"({"a":[1,"<&>"]})");
   ASSERT_TRUE(echo);
@@ -126,7 +126,7 @@ TEST_F(Fixture, CallAnswersResultOrErrorText) {
   EXPECT_EQ(Json::parse(failed->body), (Json{{"ok", false}, {"error", "[CV_TIMEOUT]"}}));
 }
 
-TEST_F(Fixture, RefusedRequestsRunNothing) {
+TEST_F(BrowserShellTest, RefusedRequestsRunNothing) {
   startShell();
   const std::string token = shell_->token();
   std::string wrong = token;
@@ -164,7 +164,7 @@ TEST_F(Fixture, RefusedRequestsRunNothing) {
   EXPECT_EQ(runs_.load(), 1);
 }
 
-TEST_F(Fixture, MethodAndNameRules) {
+TEST_F(BrowserShellTest, MethodAndNameRules) {
   startShell();
   httplib::Headers auth{{"X-Corvane-Token", shell_->token()}};
   auto get = client_->Get("/bridge/Echo", auth);
@@ -188,7 +188,7 @@ TEST_F(Fixture, MethodAndNameRules) {
   EXPECT_EQ(runs_.load(), 0);
 }
 
-TEST_F(Fixture, BadInputIsExplainedAndShellKeepsServing) {
+TEST_F(BrowserShellTest, BadInputIsExplainedAndShellKeepsServing) {
   startShell();
   struct Case {
     std::string op;
@@ -216,7 +216,7 @@ TEST_F(Fixture, BadInputIsExplainedAndShellKeepsServing) {
   EXPECT_EQ(Json::parse(good->body)["result"], (Json{{"hello", " x "}}));
 }
 
-TEST_F(Fixture, OperationsRunConcurrently) {
+TEST_F(BrowserShellTest, OperationsRunConcurrently) {
   // Each call waits until 16 calls are inside at once; a serializing shell
   // would leave every call waiting until its time-out.
   constexpr int kCalls = 16;
@@ -243,7 +243,7 @@ TEST_F(Fixture, OperationsRunConcurrently) {
   for (auto& f : calls) EXPECT_TRUE(f.get());
 }
 
-TEST_F(Fixture, PageWithoutBuiltInInterface) {
+TEST_F(BrowserShellTest, PageWithoutBuiltInInterface) {
   MapAssets none;
   startShell(&none);
   auto res = client_->Get("/");
@@ -253,7 +253,7 @@ TEST_F(Fixture, PageWithoutBuiltInInterface) {
   EXPECT_THAT(res->body, HasSubstr("没有内置界面"));
 }
 
-TEST_F(Fixture, ServesAssetsWithBridgeFirst) {
+TEST_F(BrowserShellTest, ServesAssetsWithBridgeFirst) {
   MapAssets assets;
   assets.put("index.html",
              "<!doctype html><html><head><meta charset=\"UTF-8\">"
@@ -285,7 +285,7 @@ TEST_F(Fixture, ServesAssetsWithBridgeFirst) {
   EXPECT_EQ(rebound->status, 403);
 }
 
-TEST(InjectBridge, StartOfHead) {
+TEST(BrowserShellPage, StartOfHead) {
   const std::string tag = "<script src=\"/corvane-bridge.js\"></script>";
   struct Case {
     std::string html;
@@ -306,7 +306,7 @@ TEST(InjectBridge, StartOfHead) {
 
 // Runs the served bridge script in Node against the live shell: window.corvane
 // must resolve with the result and reject with the error text itself.
-TEST_F(Fixture, BridgeScriptInNode) {
+TEST_F(BrowserShellTest, BridgeScriptInNode) {
   if (access("/usr/bin/node", X_OK) != 0) GTEST_SKIP() << "node is not installed";
   startShell();
   auto script = client_->Get("/corvane-bridge.js");
