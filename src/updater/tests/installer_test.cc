@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "test_support.h"
@@ -235,9 +236,14 @@ class LaunchTest : public ::testing::Test {
 };
 
 TEST_F(LaunchTest, ReceiptWithTheVersionConfirmsTheLaunch) {
-  program("[ \"$1\" = --corvane-update-receipt ] || exit 9\nprintf 0.4.0 > \"$2\"\nexec sleep 30\n");
+  program("[ \"$1\" = --corvane-update-receipt ] || exit 9\necho $$ > \"$2.pid\"\nprintf 0.4.0 > \"$2\"\n"
+          "exec sleep 30 </dev/null >/dev/null 2>&1\n");
   auto r = launchAndAwait(Context::background(), target, "0.4.0", stage);
   EXPECT_TRUE(r.has_value()) << r.error().text();
+  // The confirmed program keeps running; this test ends it.
+  const pid_t pid = std::stoi(readText(stage + "/launch-ready.pid"));
+  EXPECT_EQ(kill(pid, 0), 0);
+  kill(pid, SIGKILL);
 }
 
 TEST_F(LaunchTest, EarlyExitFails) {
@@ -254,7 +260,7 @@ TEST_F(LaunchTest, EarlyExitFails) {
 
 TEST_F(LaunchTest, EndedContextKillsTheProgram) {
   // A receipt with another version never confirms.
-  program("printf 0.3.9 > \"$2\"\necho $$ > \"$2.pid\"\nexec sleep 60\n");
+  program("printf 0.3.9 > \"$2\"\necho $$ > \"$2.pid\"\nexec sleep 60 </dev/null >/dev/null 2>&1\n");
   auto ctx = Context::background().withTimeout(std::chrono::milliseconds(800));
   auto r = launchAndAwait(ctx, target, "0.4.0", stage);
   ASSERT_FALSE(r.has_value());

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -121,7 +123,17 @@ void serveDirectory(corvane::testing::FixtureServer& server, const std::string& 
       return;
     }
     res.status = 200;
-    res.set_content(readText(file), "application/octet-stream");
+    // Streamed from the file, so large images are never held in memory.
+    const auto size = static_cast<std::size_t>(std::filesystem::file_size(file));
+    auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+    res.set_content_provider(size, "application/octet-stream",
+                             [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               std::vector<char> buf(std::min<std::size_t>(length, 1 << 20));
+                               in->seekg(static_cast<std::streamoff>(offset));
+                               in->read(buf.data(), static_cast<std::streamsize>(buf.size()));
+                               return in->gcount() > 0 &&
+                                      sink.write(buf.data(), static_cast<std::size_t>(in->gcount()));
+                             });
   });
 }
 
