@@ -145,6 +145,7 @@ TEST(CorvaneServe, EndToEndThenStopsOnSigterm) {
 }
 
 TEST(CorvaneServe, RefusesWhatItCannotServe) {
+  testing::FixtureServer occupant;  // holds a port, so binding it fails
   struct Case {
     std::vector<std::string> args;
     std::string wantStderr;
@@ -153,6 +154,7 @@ TEST(CorvaneServe, RefusesWhatItCannotServe) {
       {{}, "--serve"},
       {{"--serve", "0.0.0.0:8090"}, "本机回环地址"},
       {{"--serve", "192.168.1.10:8090"}, "本机回环地址"},
+      {{"--serve", "127.0.0.1:" + std::to_string(occupant.port())}, "无法监听"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.back());

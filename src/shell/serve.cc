@@ -216,6 +216,14 @@ void BrowserShell::Impl::routes() {
   // Answers are written as head and body; without this, Nagle and delayed
   // acknowledgements add tens of milliseconds to every call.
   server.set_tcp_nodelay(true);
+  // httplib's default also sets SO_REUSEPORT, which would let a second
+  // process (ours or another of the same user) bind the same port and take
+  // a share of the connections, tokens included. The shell owns its port:
+  // only SO_REUSEADDR, so a restart is not blocked by TIME_WAIT.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 
   // Host and Origin are checked for every request, pages included, before
   // any routing: a page of another origin, or one reached through a
