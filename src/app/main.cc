@@ -64,11 +64,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args = shellArguments(allArgs);
 
   if (args.empty() || args[0] != "--serve") {
-    std::cerr << "corvane: 桌面窗口在此版本中尚不可用；" << kUsage << std::endl;
+    // The window shell cannot start (it is not part of this build yet).
+    logLine(std::string("桌面窗口在此版本中尚不可用；") + kUsage);
     return 1;
   }
   if (args.size() > 2) {
-    std::cerr << "corvane: 参数过多；" << kUsage << std::endl;
+    logLine(std::string("参数过多；") + kUsage);
     return 1;
   }
 
