@@ -13,6 +13,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -340,7 +341,48 @@ export async function stack(t, { setup, client: clientOptions } = {}) {
   }
   const browser = await openBrowser();
   t.after(() => browser.close());
-  return { service, client, browser, page: browser.page, prepared };
+  const parts = { service, client, browser, page: browser.page, prepared };
+  shown.push(parts);
+  return parts;
+}
+
+// What the running flow has on screen, for the failure report.
+const shown = [];
+
+// A test of one flow. When it fails, the page's text and the logs of the
+// processes behind it are added to the error, and a screenshot is kept under
+// tests/e2e/artifacts/ (or CORVANE_E2E_ARTIFACTS).
+export function flow(name, fn) {
+  return test(name, async (t) => {
+    try {
+      await fn(t);
+    } catch (err) {
+      const notes = [];
+      const dir = process.env.CORVANE_E2E_ARTIFACTS || path.join(repoRoot, 'tests', 'e2e', 'artifacts');
+      for (const [i, parts] of shown.entries()) {
+        const slug = name.replace(/[^\p{L}\p{N}]+/gu, '-').slice(0, 60);
+        try {
+          fs.mkdirSync(dir, { recursive: true });
+          const file = path.join(dir, `${slug}-${i}.png`);
+          await parts.page.screenshot({ path: file, fullPage: true, timeout: 5_000 });
+          notes.push(`screenshot: ${file}`);
+          notes.push(`page (${parts.page.url().replace(/token=[0-9a-f]+/, 'token=…')}):\n${(await parts.page.locator('body').innerText({ timeout: 2_000 })).slice(0, 2000)}`);
+        } catch (shotErr) {
+          notes.push(`no screenshot: ${shotErr.message.split('\n')[0]}`);
+        }
+        if (parts.browser.problems.length) notes.push(parts.browser.problems.join('\n'));
+        notes.push(`corvane-teamd:\n${parts.service.describe().slice(-3000)}`);
+        notes.push(`corvane --serve:\n${parts.client.describe().slice(-3000)}`);
+      }
+      if (err instanceof Error && notes.length) {
+        // The reporter prints the stack, which holds the message as it was.
+        const more = `\n\n${notes.join('\n\n')}`;
+        err.message += more;
+        if (typeof err.stack === 'string') err.stack += more;
+      }
+      throw err;
+    }
+  });
 }
 
 // ---------------------------------------------------------------------------

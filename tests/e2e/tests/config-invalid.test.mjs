@@ -2,10 +2,9 @@
 // still starts, shows the configuration failure on the sign-in form, and
 // sends nothing to the service.
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
-import { ADMIN, bootstrap, codedText, signInThroughForm, stack } from '../lib/harness.mjs';
+import { ADMIN, bootstrap, codedText, flow, signInThroughForm, stack } from '../lib/harness.mjs';
 
-test('CORVANE_API_URL with a path shows the configuration title and hint on the sign-in form', async (t) => {
+flow('CORVANE_API_URL with a path shows the configuration title and hint on the sign-in form', async (t) => {
   const { page, client, service } = await stack(t, {
     setup: (base) => bootstrap(base),
     client: (base) => ({ apiUrl: `${base}/api/v1` }),

@@ -1,10 +1,9 @@
 // A fresh service asks for its first workspace; creating it through the form
 // signs the new administrator in and shows the frame.
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
-import { ADMIN, frame, openUserMenu, stack } from '../lib/harness.mjs';
+import { ADMIN, flow, frame, openUserMenu, stack } from '../lib/harness.mjs';
 
-test('creating the first workspace leads into the frame as its administrator', async (t) => {
+flow('creating the first workspace leads into the frame as its administrator', async (t) => {
   const { page, client, service } = await stack(t);
   await page.goto(client.url);
 

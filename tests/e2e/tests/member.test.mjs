@@ -1,8 +1,7 @@
 // A member sees the frame without the team administration entry, and the
 // team route falls back to the overview.
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
-import { bootstrap, createMember, frame, openUserMenu, signInThroughForm, stack } from '../lib/harness.mjs';
+import { bootstrap, createMember, flow, frame, openUserMenu, signInThroughForm, stack } from '../lib/harness.mjs';
 
 const MEMBER = {
   displayName: '赵成员',
@@ -12,7 +11,7 @@ const MEMBER = {
   mustChangePassword: false,
 };
 
-test('a member has no "团队与成员" and "#/team" shows the overview', async (t) => {
+flow('a member has no "团队与成员" and "#/team" shows the overview', async (t) => {
   const { page, client } = await stack(t, {
     setup: async (base) => createMember(base, await bootstrap(base), MEMBER),
   });

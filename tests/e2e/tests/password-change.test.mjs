@@ -1,8 +1,7 @@
 // An account an administrator created with an initial password must replace
 // it before anything else, and then signs in again with the new one.
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
-import { bootstrap, createMember, frame, openUserMenu, signInThroughForm, stack } from '../lib/harness.mjs';
+import { bootstrap, createMember, flow, frame, openUserMenu, signInThroughForm, stack } from '../lib/harness.mjs';
 
 const MEMBER = {
   displayName: '陈新人',
@@ -13,7 +12,7 @@ const MEMBER = {
 };
 const NEW_PASSWORD = 'Chosen-pass-22';
 
-test('a must-change-password account goes to the password change, then to sign-in', async (t) => {
+flow('a must-change-password account goes to the password change, then to sign-in', async (t) => {
   const { page, client, service } = await stack(t, {
     setup: async (base) => createMember(base, await bootstrap(base), MEMBER),
   });

@@ -1,9 +1,8 @@
 // "保持登录" keeps the session in the system keyring across a restart of the
 // client; without it, or after signing out, a restart asks to sign in again.
-import { test } from 'node:test';
-import { ADMIN, bootstrap, frame, openUserMenu, signInThroughForm, stack, startClient } from '../lib/harness.mjs';
+import { ADMIN, bootstrap, flow, frame, openUserMenu, signInThroughForm, stack, startClient } from '../lib/harness.mjs';
 
-test('the remembered session survives a restart of corvane; sign-out and an unremembered one do not', async (t) => {
+flow('the remembered session survives a restart of corvane; sign-out and an unremembered one do not', async (t) => {
   const { page, client: first, service } = await stack(t, { setup: (base) => bootstrap(base) });
   const signInHeading = page.getByRole('heading', { name: '登录Corvane' });
   let client = first;

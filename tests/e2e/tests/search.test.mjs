@@ -1,7 +1,6 @@
 // The top bar's search finds people the service holds and opens them.
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
-import { ADMIN, bootstrap, createPerson, frame, signInThroughForm, stack } from '../lib/harness.mjs';
+import { ADMIN, bootstrap, createPerson, flow, frame, signInThroughForm, stack } from '../lib/harness.mjs';
 
 const PEOPLE = [
   { name: '周若溪', company: '星河资本', role: '投资经理', tags: ['投资'] },
@@ -9,7 +8,7 @@ const PEOPLE = [
   { name: '李星河', company: '', role: '独立顾问', tags: [] },
 ];
 
-test('search finds a person by company and opens "#/people/{id}"', async (t) => {
+flow('search finds a person by company and opens "#/people/{id}"', async (t) => {
   const { page, client, prepared: people } = await stack(t, {
     setup: async (base) => {
       const token = await bootstrap(base);

@@ -1,10 +1,9 @@
 // With the service gone the client reports a refused connection, with its
 // title, hint and code, both on sign-in and when the page asks who is signed in.
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
-import { ADMIN, bootstrap, codedText, signInThroughForm, stack } from '../lib/harness.mjs';
+import { ADMIN, bootstrap, codedText, flow, signInThroughForm, stack } from '../lib/harness.mjs';
 
-test('stopping the service shows the refused-connection message', async (t) => {
+flow('stopping the service shows the refused-connection message', async (t) => {
   const { page, client, service } = await stack(t, { setup: (base) => bootstrap(base) });
   await page.goto(client.url);
   await page.getByRole('heading', { name: '登录Corvane' }).waitFor();

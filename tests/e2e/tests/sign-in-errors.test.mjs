@@ -1,9 +1,8 @@
 // What the sign-in form shows when the credentials are wrong or missing.
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
-import { ADMIN, bootstrap, codedText, signInThroughForm, stack } from '../lib/harness.mjs';
+import { ADMIN, bootstrap, codedText, flow, signInThroughForm, stack } from '../lib/harness.mjs';
 
-test('a wrong password shows the credentials title, hint and code; blanks send nothing', async (t) => {
+flow('a wrong password shows the credentials title, hint and code; blanks send nothing', async (t) => {
   const { page, client, service } = await stack(t, { setup: (base) => bootstrap(base) });
   await page.goto(client.url);
   await page.getByRole('heading', { name: '登录Corvane' }).waitFor();
