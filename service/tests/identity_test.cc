@@ -1,6 +1,8 @@
 // Identity paths of corvane-teamd over real HTTP.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "teamd_fixture.h"
 
 namespace corvane::teamd::testing {
@@ -258,6 +260,21 @@ TEST_F(IdentityTest, RefusesPlainHttpOnANonLoopbackAddress) {
   TempDir other;
   Teamd open(other.path() / "x.db", {"--listen", "0.0.0.0:0"});
   EXPECT_FALSE(open.running());
+  Teamd halfTls(other.path() / "y.db", {"--tls-cert", (other.path() / "none.pem").string()});
+  EXPECT_FALSE(halfTls.running());
+}
+
+TEST(TlsTest, ServesHttpsWithTheGivenCertificate) {
+  TempDir dir;
+  const auto cert = dir.path() / "cert.pem";
+  const auto key = dir.path() / "key.pem";
+  const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " +
+                          key.string() + " -out " + cert.string() + " >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "openssl is not available to make a test certificate";
+  Teamd teamd(dir.path() / "tls.db", {"--tls-cert", cert.string(), "--tls-key", key.string()});
+  ASSERT_TRUE(teamd.running()) << teamd.logText();
+  EXPECT_NE(teamd.banner().find("https://127.0.0.1:"), std::string::npos);
+  EXPECT_EQ(teamd.request("GET", "/api/v1/setup/status").body, Json({{"required", true}}));
 }
 
 }  // namespace

@@ -55,9 +55,12 @@ Teamd::Teamd(std::filesystem::path db, std::vector<std::string> extra) {
     const ssize_t n = read(out[0], chunk, sizeof chunk);
     if (n <= 0) break;
     buf.append(chunk, static_cast<std::size_t>(n));
-    const auto at = buf.find("listening on http://127.0.0.1:");
-    if (at != std::string::npos && buf.find('\n', at) != std::string::npos) {
-      port_ = std::atoi(buf.c_str() + at + std::string("listening on http://127.0.0.1:").size());
+    const auto at = buf.find("listening on ");
+    const auto eol = at == std::string::npos ? std::string::npos : buf.find('\n', at);
+    if (eol != std::string::npos) {
+      const std::string url = buf.substr(at + 13, eol - at - 13);
+      tls_ = url.rfind("https://", 0) == 0;
+      port_ = std::atoi(url.c_str() + url.rfind(':') + 1);
       break;
     }
   }
@@ -98,7 +101,9 @@ void Teamd::kill9() {
 
 Reply Teamd::request(const std::string& method, const std::string& path, const std::optional<Json>& body,
                      const std::string& token, const std::string& rawBody) {
-  httplib::Client cli("127.0.0.1", port_);
+  httplib::Client cli((tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_));
+  // Test certificates are self-signed.
+  if (tls_) cli.enable_server_certificate_verification(false);
   cli.set_connection_timeout(5);
   cli.set_read_timeout(60);
   httplib::Headers headers;

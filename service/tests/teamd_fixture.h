@@ -61,6 +61,7 @@ class Teamd {
  private:
   pid_t pid_ = -1;
   int port_ = 0;
+  bool tls_ = false;
   std::string banner_;
   std::filesystem::path log_;
 };
