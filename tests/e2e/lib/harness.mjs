@@ -349,13 +349,18 @@ export async function stack(t, { setup, client: clientOptions } = {}) {
 // What the running flow has on screen, for the failure report.
 const shown = [];
 
-// A test of one flow. When it fails, the page's text and the logs of the
-// processes behind it are added to the error, and a screenshot is kept under
+// A test of one flow; it also fails when the page raised an uncaught
+// exception. When it fails, the page's text and the logs of the processes
+// behind it are added to the error, and a screenshot is kept under
 // tests/e2e/artifacts/ (or CORVANE_E2E_ARTIFACTS).
 export function flow(name, fn) {
   return test(name, async (t) => {
     try {
       await fn(t);
+      // An exception the page did not handle is a fault even when the flow
+      // still reached its end.
+      const problems = shown.flatMap((parts) => parts.browser.problems);
+      if (problems.length) throw new Error(`the page reported errors:\n${problems.join('\n')}`);
     } catch (err) {
       const notes = [];
       const dir = process.env.CORVANE_E2E_ARTIFACTS || path.join(repoRoot, 'tests', 'e2e', 'artifacts');
