@@ -81,6 +81,7 @@ Result<int> HttpServer::bind(const ListenOptions& opts) {
   server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
   server_->set_payload_max_length(kMaxBody);
   server_->set_keep_alive_max_count(1000);
+  server_->set_tcp_nodelay(true);
   server_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     tRequestStart = std::chrono::steady_clock::now();
     return httplib::Server::HandlerResponse::Unhandled;

@@ -59,6 +59,7 @@ Figures run(int port, const std::string& token, const std::string& op, int clien
     threads.emplace_back([&] {
       httplib::Client cli("127.0.0.1", port);
       cli.set_keep_alive(true);
+      cli.set_tcp_nodelay(true);
       cli.set_read_timeout(120);
       httplib::Headers h{{"Authorization", "Bearer " + token}};
       std::vector<double> mine;
