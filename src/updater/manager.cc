@@ -120,12 +120,18 @@ std::string Manager::candidate() const {
 
 StatusResult Manager::SetPreferences(const Preferences& prefs) {
   std::lock_guard lock(mu_);
+  // Every directory made on the way is private (0700), like the file.
   const std::string dir = parentDir(config_);
-  std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) {
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return {status_, Error::plain("mkdir " + dir + ": " + ec.message())};
-    chmod(dir.c_str(), 0700);
+  std::vector<std::string> missing;
+  for (std::string d = dir; !d.empty() && d != "/" && d != "."; d = parentDir(d)) {
+    struct stat st;
+    if (stat(d.c_str(), &st) == 0) break;
+    missing.push_back(d);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
+      return {status_, sysError("mkdir", *it, errno)};
+    }
   }
   std::string data = encode(prefs).dump();
   if (auto w = writeFileAtomic(config_, data, "updates-", ".json"); !w) {

@@ -100,6 +100,22 @@ TEST(EndToEnd, InstallerRefusesStagesAndVersionsItDidNotPrepare) {
     EXPECT_EQ(readText(scene.home() + "/installer-done"), c.want);
   }
   EXPECT_EQ(bundleVersion(scene.target()), "0.3.1");
+
+  // A properly named stage whose candidate was changed after it was verified
+  // never reaches the install place.
+  auto published = scene.serve("0.4.0");
+  fs::copy(published.out + "/Corvane.app", stage + "/Corvane.app",
+           fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  testing::writeText(stage + "/Corvane.app/Contents/MacOS/extra", "#!/bin/sh\n");
+  fs::remove(scene.home() + "/installer-done");
+  auto r = runTool(Context::background(), exe,
+                   {"--corvane-install-update", pid, scene.target(), stage + "/Corvane.app", "0.4.0", stage});
+  ASSERT_TRUE(r.has_value());
+  EXPECT_NE(r->output.find("更新校验失败：" + scene.target() + "/Contents/MacOS/codesign "), std::string::npos)
+      << r->output;
+  EXPECT_NE(r->output.find("file added: Contents/MacOS/extra"), std::string::npos) << r->output;
+  EXPECT_EQ(bundleVersion(scene.target()), "0.3.1");
+  EXPECT_TRUE(entries(scene.home() + "/Applications", ".corvane-previous-").empty());
 }
 
 }  // namespace
