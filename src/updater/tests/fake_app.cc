@@ -4,7 +4,8 @@
 //   --update-now           checks, downloads and installs, then quits;
 //   --corvane-update-receipt PATH
 //                          acknowledges the launch (as the interface does once
-//                          it has the session state), then keeps running 3 s;
+//                          it has the session state), then keeps running until
+//                          the installer has removed the stage directory;
 //   no arguments           records that it was opened, then exits.
 // Its version is the bundle's CFBundleShortVersionString. When the bundle
 // holds Contents/Resources/test-mode with "exit-at-start", it exits with
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -90,7 +92,12 @@ int main(int argc, char** argv) {
     if (readText(bundle + "/Contents/Resources/test-mode") == "exit-at-start") return 3;
     (void)table.invoke("AcknowledgeUpdateLaunch", "");
     mark("started-" + settings.currentVersion, std::to_string(nowMs()));
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // Keep running until the installer has seen the receipt and removed the
+    // stage directory (at most 20 s), as the real application keeps running.
+    const std::string stage = parentDir(args[1]);
+    for (int i = 0; i < 400 && std::filesystem::exists(stage); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     return 0;
   }
   if (args.size() == 1 && args[0] == "--update-now") {
