@@ -28,7 +28,7 @@ void putLe32(std::string& s, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-struct SliceSpec {
+struct SliceShape {
   std::uint32_t cpu;         // in the universal header
   std::uint32_t machCpu;     // in the embedded Mach-O header
   std::uint32_t fileType;    // 2: executable, 6: dynamic library
@@ -36,7 +36,7 @@ struct SliceSpec {
 
 // A universal file: header, one entry per slice, each slice a 64-bit
 // little-endian Mach-O header at a 4 KiB boundary.
-std::string universal(const std::vector<SliceSpec>& slices) {
+std::string universal(const std::vector<SliceShape>& slices) {
   const std::size_t kSlice = 4096;
   std::string f((slices.size() + 1) * kSlice, '\0');
   putBe32(f, 0, 0xcafebabe);
