@@ -3,6 +3,8 @@
 // CORVANE_UPDATER_TEST_HOOKS into a library only test programs link, where the
 // release origin and its trusted certificate may be replaced through the
 // environment. The product never reads those variables.
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "platform/userdirs.h"
@@ -19,14 +21,18 @@
 namespace corvane::updater {
 namespace {
 
-// Empty: the tools live beside the running executable.
+// A configured directory wins. Otherwise the tools live beside the running
+// executable (inside an installed bundle); a program run from the build tree
+// finds none there and uses the ones this build made.
 std::string toolDirectory() {
   std::string dir = CORVANE_UPDATE_TOOLS_DIR;
   if (!dir.empty()) return dir;
   auto exe = executablePath();
-  if (!exe) return ".";
+  if (!exe) return CORVANE_UPDATE_BUILD_TOOLS_DIR;
   auto resolved = resolvePath(*exe);
-  return parentDir(resolved ? *resolved : *exe);
+  std::string beside = parentDir(resolved ? *resolved : *exe);
+  if (access(joinPath(beside, "codesign").c_str(), X_OK) == 0) return beside;
+  return CORVANE_UPDATE_BUILD_TOOLS_DIR;
 }
 
 #ifdef CORVANE_UPDATER_TEST_HOOKS
