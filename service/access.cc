@@ -112,8 +112,7 @@ std::map<std::string, std::string> userNames(Store& db) {
   return out;
 }
 
-people::Person toPerson(const PersonRow& row, const AccessView& view, const std::string& ownerName,
-                        bool* unmaskedForOther) {
+people::Person toPerson(const PersonRow& row, const AccessView& view, const std::string& ownerName) {
   people::Person p;
   p.id = row.id;
   p.name = row.name;
@@ -141,14 +140,14 @@ people::Person toPerson(const PersonRow& row, const AccessView& view, const std:
     if (view.visible(f)) visible.emplace_back(f);
   }
   p.contactAccess.visibleFields = visible;
-  if (unmaskedForOther) {
-    // The maintainer's own view is not a disclosure; anyone else seeing a
-    // non-empty real value is.
-    *unmaskedForOther = !view.maintainer && ((view.visible("phone") && !row.phone.empty()) ||
-                                             (view.visible("wechat") && !row.wechat.empty()) ||
-                                             (view.visible("email") && !row.email.empty()));
-  }
   return p;
+}
+
+bool disclosesDetails(const PersonRow& row, const AccessView& view) {
+  // The maintainer's own view is not a disclosure.
+  return !view.maintainer && ((view.visible("phone") && !row.phone.empty()) ||
+                              (view.visible("wechat") && !row.wechat.empty()) ||
+                              (view.visible("email") && !row.email.empty()));
 }
 
 }  // namespace corvane::teamd

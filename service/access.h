@@ -70,10 +70,11 @@ class AccessResolver {
 // Display names of every account, by id.
 std::map<std::string, std::string> userNames(Store& db);
 
-// The person record as `view` allows. `unmaskedForOther` is set when a
-// detail value reached a member who does not maintain the person (the
-// caller writes the audit row).
-people::Person toPerson(const PersonRow& row, const AccessView& view, const std::string& ownerName,
-                        bool* unmaskedForOther = nullptr);
+// The person record as `view` allows.
+people::Person toPerson(const PersonRow& row, const AccessView& view, const std::string& ownerName);
+
+// True when `view` lets a real detail value reach a member who does not
+// maintain the person: a disclosure the caller writes to the audit table.
+bool disclosesDetails(const PersonRow& row, const AccessView& view);
 
 }  // namespace corvane::teamd

@@ -10,6 +10,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,13 @@ struct Call {
   const Caller& me;
   int64_t now;          // ms since the epoch, fixed for the whole request
   std::string nowText;  // the same instant as canonical text
+  std::unique_lock<std::mutex>* lock = nullptr;  // the store lock held for this call
+
+  // Lets other requests at the store while this one only builds its answer
+  // from what it has read. `db` must not be used afterwards.
+  void releaseStore() {
+    if (lock && lock->owns_lock()) lock->unlock();
+  }
 };
 
 using Handler = std::function<Answer<Json>(Call&, const Json& body)>;

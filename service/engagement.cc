@@ -114,14 +114,16 @@ Answer<Json> saveCadence(Call& c, const Json& body) {
 Answer<Json> record(Call& c, const Json& body) {
   auto in = input<en::RecordInput>(body);
   if (!in) return std::unexpected(in.error());
-  const auto now = text::Instant{c.now / 1000, static_cast<int32_t>((c.now % 1000) * 1000000)};
-  if (auto v = judged(en::Validate(*in, now)); !v) return std::unexpected(v.error());
-  const std::string requestId = canonicalUuid(in->requestId);
-  {
+  // Looked up before the rules run: a retry arriving after its reminder
+  // time has passed still gets the answer of the first attempt.
+  const std::string requestId = text::isCanonicalUUID(in->requestId) ? canonicalUuid(in->requestId) : "";
+  if (!requestId.empty()) {
     Stmt st = c.db.prepare("SELECT id FROM interactions WHERE user_id = ? AND request_id = ?");
     st.args(c.me.userId, requestId);
     if (st.step()) return encode(en::RecordResult{st.text(0)});
   }
+  const auto now = text::Instant{c.now / 1000, static_cast<int32_t>((c.now % 1000) * 1000000)};
+  if (auto v = judged(en::Validate(*in, now)); !v) return std::unexpected(v.error());
   auto p = findPerson(c.db, canonicalUuid(in->personId));
   if (!p) return refuse(404, "联系人不存在");
   const bool contact = in->kind == en::kKindContact;

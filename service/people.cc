@@ -26,8 +26,9 @@ Answer<Json> getPerson(Call& c, const std::string& rawId) {
   auto row = findPerson(c.db, canonicalUuid(rawId));
   if (!row) return refuse(404, "联系人不存在");
   AccessResolver access(c.db, c.me);
-  bool disclosed = false;
-  auto p = toPerson(*row, access.view(row->id, row->ownerId), userName(c.db, row->ownerId), &disclosed);
+  const AccessView view = access.view(row->id, row->ownerId);
+  const bool disclosed = disclosesDetails(*row, view);
+  auto p = toPerson(*row, view, userName(c.db, row->ownerId));
   if (auto next = nextFollowUps(c.db, &row->id); !next.empty()) {
     p.nextFollowUpAt = next.begin()->second.first;
     p.nextFollowUpNote = next.begin()->second.second;
@@ -67,13 +68,23 @@ Answer<Json> listPeople(Call& c, const Json&) {
   const auto names = userNames(c.db);
   const auto next = nextFollowUps(c.db, nullptr);
   AccessResolver access(c.db, c.me);
-  Json out = Json::array();
+  std::vector<AccessView> views;
+  views.reserve(rows.size());
   int64_t disclosedCount = 0;
   for (const auto& r : rows) {
-    bool disclosed = false;
+    views.push_back(access.view(r.id, r.ownerId));
+    if (disclosesDetails(r, views.back())) ++disclosedCount;
+  }
+  // One audit row per list answer: which operation disclosed how many
+  // people's details to a member who does not maintain them.
+  if (disclosedCount > 0) audit(c, "contact.view.list", "", "people.list count=" + std::to_string(disclosedCount));
+  // Everything is read: the answer is built without holding the store.
+  c.releaseStore();
+  Json out = Json::array();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const PersonRow& r = rows[i];
     auto it = names.find(r.ownerId);
-    auto p = toPerson(r, access.view(r.id, r.ownerId), it == names.end() ? "" : it->second, &disclosed);
-    if (disclosed) ++disclosedCount;
+    auto p = toPerson(r, views[i], it == names.end() ? "" : it->second);
     if (auto n = next.find(r.id); n != next.end()) {
       p.nextFollowUpAt = n->second.first;
       p.nextFollowUpNote = n->second.second;
@@ -86,9 +97,6 @@ Answer<Json> listPeople(Call& c, const Json&) {
     }
     out.push_back(encode(p));
   }
-  // One audit row per list answer: which operation disclosed how many
-  // people's details to a member who does not maintain them.
-  if (disclosedCount > 0) audit(c, "contact.view.list", "", "people.list count=" + std::to_string(disclosedCount));
   return out;
 }
 

@@ -431,8 +431,8 @@ Answer<Json> Service::business(const Caller& c, const std::string& name, const J
   if (it == operations_.end()) return refuse(404, "业务接口不存在");
   if (c.mustChangePassword) return refuse(403, "请先修改初始密码");
   const int64_t now = nowMs();
-  Store::Lock lock(store_->mutex());
-  Call call{*store_, c, now, formatTime(now)};
+  std::unique_lock<std::mutex> lock(store_->mutex());
+  Call call{*store_, c, now, formatTime(now), &lock};
   return it->second(call, body);
 }
 

@@ -120,8 +120,9 @@ int main(int argc, char** argv) {
     Teamd again(db);
     const double bound = ms(Clock::now() - t0);
     Reply r = again.request("GET", "/api/v1/auth/me", std::nullopt, token);
-    std::printf("start-up on the filled database: %.1f ms to listening, %.1f ms to the first answer (%d)\n", bound,
-                ms(Clock::now() - t0), r.status);
+    std::printf("start-up on the filled database: %.1f ms to listening, %.1f ms to the first answer (status %d)\n",
+                bound, ms(Clock::now() - t0), r.status);
+    if (r.status != 200) std::printf("%s\n%s\n", again.banner().c_str(), again.logText().c_str());
   }
   return 0;
 }

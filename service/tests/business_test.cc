@@ -2,7 +2,10 @@
 // path and its refusals.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <memory>
+#include <thread>
 
 #include "teamd_fixture.h"
 
@@ -304,6 +307,22 @@ TEST_F(BusinessTest, EngagementPreferencesCadenceAndQuickRecords) {
   note["kind"] = "call";
   note["requestId"] = "0f0e0d0c-0b0a-4900-8800-112233445568";
   expectRefusal("engagement.record.create", note, other_, 400, "记录类型无效");
+}
+
+TEST_F(BusinessTest, QuickRecordRetryAfterItsReminderTimeGetsTheSameAnswer) {
+  Json p = person("重试联系人", other_);
+  const auto soon = std::chrono::system_clock::now() + std::chrono::seconds(2);
+  const std::time_t t = std::chrono::system_clock::to_time_t(soon);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char reminder[32];
+  std::strftime(reminder, sizeof reminder, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  const Json record = {{"requestId", "11111111-2222-4333-8444-555555555555"}, {"personId", p["id"]}, {"kind", "note"},
+                       {"content", "备忘"}, {"occurredAt", "2026-01-01T00:00:00Z"}, {"reminderAt", reminder},
+                       {"reminderTitle", "提醒"}};
+  Json first = ok("engagement.record.create", record, other_);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(ok("engagement.record.create", record, other_)["id"], first["id"]);
 }
 
 TEST_F(BusinessTest, NetworkAndPersonalRelationships) {
