@@ -206,13 +206,6 @@ std::vector<std::string> splitJsonList(std::string_view text) {
 
 namespace corvane::teamd {
 std::string canonicalUuid(std::string_view s) {
-  std::string hex;
-  for (char ch : s) {
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) hex += c;
-  }
-  // Cheap form check; callers pass texts their rule sets accepted or ids
-  // they then look up, so a lenient parse never widens what is found.
   std::string_view rest = s;
   if (rest.size() >= 9) {
     std::string p(rest.substr(0, 9));
@@ -224,7 +217,7 @@ std::string canonicalUuid(std::string_view s) {
                               rest[23] == '-'))) {
     return {};
   }
-  hex.clear();
+  std::string hex;
   for (char ch : rest) {
     if (ch == '-') continue;
     const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
