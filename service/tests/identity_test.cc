@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include <sqlite3.h>
+
 #include "teamd_fixture.h"
 
 namespace corvane::teamd::testing {
@@ -86,6 +88,25 @@ TEST_F(IdentityTest, SignInMeAndSignOut) {
     EXPECT_EQ(r.status, 401);
     EXPECT_EQ(r.error(), "登录状态已失效");
   }
+}
+
+TEST_F(IdentityTest, AnExpiredSessionIsRefusedAndForgotten) {
+  const std::string admin = bootstrap(teamd);
+  ASSERT_EQ(teamd.request("GET", "/api/v1/auth/me", std::nullopt, admin).status, 200);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.path() / "teamd.db").c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE sessions SET expires_at = '2020-01-01T00:00:00.000Z'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  Reply r = teamd.request("GET", "/api/v1/auth/me", std::nullopt, admin);
+  EXPECT_EQ(r.status, 401);
+  EXPECT_EQ(r.error(), "登录状态已失效");
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT count(*) FROM sessions", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
 }
 
 TEST_F(IdentityTest, TooManySignInAttemptsForOneNameAreRefused) {
