@@ -86,6 +86,15 @@ int Teamd::stop() {
   if (pid_ <= 0) return -1;
   ::kill(pid_, SIGTERM);
   int status = 0;
+  // A service that does not stop within 15 s is killed, so a test never hangs.
+  for (int i = 0; i < 150; ++i) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return status;
+    }
+    usleep(100 * 1000);
+  }
+  ::kill(pid_, SIGKILL);
   waitpid(pid_, &status, 0);
   pid_ = -1;
   return status;
