@@ -48,10 +48,12 @@ try {
 
   // Cold start.
   const cold = [];
+  const ready = [];
   for (let i = 0; i < COLD_STARTS; i += 1) {
     const seen = service.requests().filter((r) => r.path === '/api/v1/setup/status').length;
     const started = performance.now();
     const client = await startClient({ apiUrl: service.url });
+    ready.push(performance.now() - started);
     const page = await browser.context.newPage();
     await page.goto(client.url);
     await new Promise((resolve, reject) => {
@@ -113,9 +115,11 @@ try {
   const many = summary(trips.many);
   console.log('Browser shell figures (127.0.0.1, headless Chromium)');
   console.log(`cold start to first GET /api/v1/setup/status: median ${ms(c.median)} of ${c.n} ` +
-    `(min ${ms(Math.min(...cold))}, max ${ms(Math.max(...cold))})`);
+    `(min ${ms(Math.min(...cold))}, max ${ms(Math.max(...cold))}; ` +
+    `shell printed its address after a median ${ms(summary(ready).median)})`);
   console.log(`GetDatabaseStatus round trip, 1 at a time: median ${ms(one.median)}, p99 ${ms(one.p99)} (n=${one.n})`);
-  console.log(`GetDatabaseStatus round trip, ${CONCURRENT} at once: median ${ms(many.median)}, p99 ${ms(many.p99)} (n=${many.n})`);
+  console.log(`GetDatabaseStatus round trip, ${CONCURRENT} at once: median ${ms(many.median)}, p99 ${ms(many.p99)} (n=${many.n}; ` +
+    'the browser opens at most 6 connections to one HTTP/1.1 origin, so some calls queue)');
   for (const s of sizes) {
     const label = s.kind === 'js' ? 'script' : 'style sheet';
     console.log(`${label} ${s.assetPath}: ${s.raw} bytes raw (${kib(s.raw)}), ${s.gzip} bytes gzip (${kib(s.gzip)})`);
