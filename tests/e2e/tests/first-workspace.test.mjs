@@ -1,7 +1,7 @@
 // A fresh service asks for its first workspace; creating it through the form
-// signs the new administrator in and shows the frame.
+// signs the new administrator in, shows the frame and keeps the session.
 import assert from 'node:assert/strict';
-import { ADMIN, flow, frame, openUserMenu, stack } from '../lib/harness.mjs';
+import { ADMIN, flow, frame, openUserMenu, stack, startClient } from '../lib/harness.mjs';
 
 flow('creating the first workspace leads into the frame as its administrator', async (t) => {
   const { page, client, service } = await stack(t);
@@ -20,11 +20,14 @@ flow('creating the first workspace leads into the frame as its administrator', a
   await menu.getByText(ADMIN.workspaceName).waitFor();
   await menu.getByRole('menuitem', { name: '团队与成员' }).waitFor();
 
-  // The workspace now exists at the service, and a second page load goes
-  // straight to the frame (the session is held by the back end).
+  // The workspace now exists at the service. The form has no "保持登录"
+  // box and always keeps the session: a restarted client opens the frame.
   const status = await fetch(`${service.url}/api/v1/setup/status`).then((r) => r.json());
   assert.equal(status.required, false);
-  await page.reload();
+  await client.stop();
+  const again = await startClient({ apiUrl: service.url, home: client.home });
+  t.after(() => again.stop());
+  await page.goto(again.url);
   await frame(page).waitFor();
-  assert.deepEqual(await page.getByRole('alert').count(), 0);
+  assert.equal(await page.getByRole('alert').count(), 0);
 });
