@@ -6,6 +6,7 @@
 #include "identity/client.h"
 #include "platform/config.h"
 #include "platform/failures.h"
+#include "updater/operations.h"
 
 namespace corvane::app {
 
@@ -231,9 +232,11 @@ void App::bindBusinessOperations(OperationTable& t) {
 // update operation, with an empty status record where one is returned).
 // Until then AcknowledgeUpdateLaunch is offered as a no-op: the interface
 // calls it on every change of its sign-in gate.
+// The update operations need no token and no service address; the update
+// manager behind them is created on first use.
 void App::bindUpdateOperations(OperationTable& t) {
-  t.add("AcknowledgeUpdateLaunch",
-        [](const std::optional<Json>&) -> Result<Json> { return Json(nullptr); });
+  std::function<void()> quit = options_.quit ? options_.quit : [] {};
+  updater::registerUpdateOperations(t, [this] { return ctx_; }, options_.arguments, std::move(quit));
 }
 
 }  // namespace corvane::app

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/auth_runtime.h"
 #include "app/operations.h"
@@ -55,6 +56,11 @@ struct AppOptions {
   std::function<std::shared_ptr<identity::TokenStore>(const std::string& serverURL)> makeStore;
   std::chrono::milliseconds identityTimeout{15000};
   std::chrono::milliseconds businessTimeout{30000};
+  // The command-line arguments after the program path (the update
+  // operations read the launch receipt from them).
+  std::vector<std::string> arguments;
+  // Asks the shell to end the process; called after a successful install.
+  std::function<void()> quit;
 };
 
 class App {

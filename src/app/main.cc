@@ -1,11 +1,13 @@
 // Process entry of the desktop client.
 //
 // Order: the arguments first go to the update installer (an installer run
-// never opens a window); otherwise the App is started and handed to a shell.
-// For now the only shell is the loopback browser shell (--serve).
+// never opens a window); otherwise the App is started and handed to a shell:
+// the desktop window by default, or the loopback browser shell with --serve
+// (development and end-to-end tests).
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <iostream>
@@ -16,7 +18,9 @@
 #include "app/app.h"
 #include "app/operations.h"
 #include "core/context.h"
+#include "shell/assets.h"
 #include "shell/serve.h"
+#include "shell/window.h"
 #include "updater/installer.h"
 
 namespace {
@@ -54,7 +58,29 @@ std::vector<std::string> shellArguments(const std::vector<std::string>& args) {
   return out;
 }
 
-constexpr const char* kUsage = "用法：corvane --serve [127.0.0.1:端口]";
+constexpr const char* kUsage = "用法：corvane 或 corvane --serve [127.0.0.1:端口]";
+
+// The desktop window. Exit status 1 with one logged line when it cannot
+// start (for example without a display).
+int runWindow(const std::vector<std::string>& allArgs) {
+  corvane::app::AppOptions appOptions;
+  appOptions.arguments = allArgs;
+  appOptions.quit = [] { corvane::shell::requestQuit(); };
+  corvane::app::App app(std::move(appOptions));
+  corvane::app::OperationTable operations;
+  app.bindOperations(operations);
+
+  corvane::shell::WindowOptions options;
+  options.assets = &corvane::shell::builtInAssets();
+  options.onStartup = [&app](const corvane::Context& ctx) { app.startup(ctx); };
+  options.onShutdown = [&app](const corvane::Context& ctx) { app.shutdown(ctx); };
+  auto shown = corvane::shell::runWindow(options, operations);
+  if (!shown) {
+    logLine(shown.error().text());
+    return 1;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -63,9 +89,9 @@ int main(int argc, char** argv) {
   if (auto status = runInstallerIfAsked(allArgs)) return *status;
   const std::vector<std::string> args = shellArguments(allArgs);
 
-  if (args.empty() || args[0] != "--serve") {
-    // The window shell cannot start (it is not part of this build yet).
-    logLine(std::string("桌面窗口在此版本中尚不可用；") + kUsage);
+  if (args.empty()) return runWindow(allArgs);
+  if (args[0] != "--serve") {
+    logLine(std::string("未知参数：") + args[0] + "；" + kUsage);
     return 1;
   }
   if (args.size() > 2) {
@@ -84,7 +110,11 @@ int main(int argc, char** argv) {
   // The context of the "window": cancelled when the shell stops, which ends
   // the requests still in flight.
   const corvane::Context window = corvane::Context::background().withCancel();
-  corvane::app::App app;
+  corvane::app::AppOptions appOptions;
+  appOptions.arguments = allArgs;
+  // After a successful install the process ends as on SIGTERM.
+  appOptions.quit = [] { ::kill(::getpid(), SIGTERM); };
+  corvane::app::App app(std::move(appOptions));
   app.startup(window);
   corvane::app::OperationTable operations;
   app.bindOperations(operations);
