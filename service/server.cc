@@ -116,6 +116,14 @@ Result<int> HttpServer::bind(const ListenOptions& opts) {
   server_->Delete(any, handler);
   server_->Options(any, handler);
 
+  // Only SO_REUSEADDR: the library's default also sets SO_REUSEPORT, which
+  // would let a second process bind the same address and receive a share of
+  // the connections (and their tokens).
+  server_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+
   int port = opts.port;
   if (port == 0) {
     port = server_->bind_to_any_port(opts.host);

@@ -85,3 +85,20 @@ TEST(Durability, KillDuringWritesLosesNoAnsweredWrite) {
 
 }  // namespace
 }  // namespace corvane::teamd::testing
+
+namespace corvane::teamd::testing {
+namespace {
+
+// A second service must not be able to bind an address already served: it
+// would silently take a share of the connections on another database.
+TEST(Listening, ASecondServiceCannotShareTheAddress) {
+  TempDir dir;
+  Teamd first(dir.path() / "first.db");
+  ASSERT_TRUE(first.running());
+  Teamd second(dir.path() / "second.db", {"--listen", "127.0.0.1:" + std::to_string(first.port())});
+  EXPECT_FALSE(second.running());
+  EXPECT_EQ(second.port(), 0);
+}
+
+}  // namespace
+}  // namespace corvane::teamd::testing

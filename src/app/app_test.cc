@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -18,11 +19,13 @@ using corvane::testing::FixtureServer;
 using testing::FakeStore;
 using ::testing::StartsWith;
 
-// Operations with rules of their own (the session runtime's), and the two
-// that never involve the service.
+// Operations with rules of their own (the session runtime's), and those that
+// never involve the service (the status report and the update operations).
 const std::set<std::string> kSessionOperations = {"GetAuthState", "LoginIdentity",
                                                   "BootstrapIdentity", "LogoutIdentity"};
-const std::set<std::string> kLocalOperations = {"GetDatabaseStatus", "AcknowledgeUpdateLaunch"};
+const std::set<std::string> kLocalOperations = {
+    "GetDatabaseStatus", "AcknowledgeUpdateLaunch", "GetUpdateStatus", "CheckForUpdate",
+    "DownloadUpdate",    "SaveUpdatePreferences",   "InstallUpdate"};
 
 // Sets an environment variable for one scope and restores it afterwards.
 class ScopedEnv {
@@ -76,17 +79,19 @@ TEST_F(AppTest, BindsEveryOperationByItsExactName) {
   auto app = startApp("http://127.0.0.1:1");
   const std::vector<std::string> want = {
       "AcknowledgeUpdateLaunch", "ArchiveProject", "BootstrapIdentity", "ChangeCurrentPassword",
-      "CompleteFollowUp", "CreateFollowUp", "CreateOrganization", "CreatePerson", "CreateProject",
-      "CreateResource", "CreateResourceIntroduction", "CreateTeamMember", "DecideContactAccess",
-      "GetAuthState", "GetContactAccessSummary", "GetContactAccessWorkspace", "GetDatabaseStatus",
-      "GetNetwork", "GetOrganization", "GetOverview", "GetPerson", "GetPersonCadence",
-      "GetPersonalRelationship", "GetProjectCreateOptions", "GetProjectDetail",
-      "GetProjectWorkspace", "GetReminderPreferences", "GetResourceMatching", "ListFollowUps",
-      "ListOrganizations", "ListPeople", "ListTeamMembers", "LoginIdentity", "LogoutIdentity",
-      "ReactivateProject", "RecordProjectProgress", "RequestContactAccess",
+      "CheckForUpdate", "CompleteFollowUp", "CreateFollowUp", "CreateOrganization", "CreatePerson",
+      "CreateProject", "CreateResource", "CreateResourceIntroduction", "CreateTeamMember",
+      "DecideContactAccess", "DownloadUpdate", "GetAuthState", "GetContactAccessSummary",
+      "GetContactAccessWorkspace", "GetDatabaseStatus", "GetNetwork", "GetOrganization",
+      "GetOverview", "GetPerson", "GetPersonCadence", "GetPersonalRelationship",
+      "GetProjectCreateOptions", "GetProjectDetail", "GetProjectWorkspace",
+      "GetReminderPreferences", "GetResourceMatching", "GetUpdateStatus", "InstallUpdate",
+      "ListFollowUps", "ListOrganizations", "ListPeople", "ListTeamMembers", "LoginIdentity",
+      "LogoutIdentity", "ReactivateProject", "RecordProjectProgress", "RequestContactAccess",
       "ResetTeamMemberPassword", "RevokeContactAccess", "SavePersonCadence",
       "SavePersonalRelationship", "SaveQuickRecord", "SaveReminderPreferences",
-      "UpdateOrganization", "UpdateProject", "UpdateTeamMemberRole", "UpdateTeamMemberStatus"};
+      "SaveUpdatePreferences", "UpdateOrganization", "UpdateProject", "UpdateTeamMemberRole",
+      "UpdateTeamMemberStatus"};
   EXPECT_EQ(table_.names(), want);
 }
 
@@ -111,6 +116,23 @@ TEST_F(AppTest, AddressWithPathDisablesEveryServiceOperation) {
   }
   EXPECT_EQ(store_->gets + store_->sets + store_->deletes, 0);
   EXPECT_TRUE(table_.invoke("AcknowledgeUpdateLaunch", "").has_value());
+}
+
+// The update preferences need neither a session nor a service address.
+TEST_F(AppTest, UpdatePreferencesWorkSignedOutWithABadAddress) {
+  char dir[] = "/tmp/corvane-app-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ScopedEnv home("HOME", dir);
+  ScopedEnv config("XDG_CONFIG_HOME", (std::string(dir) + "/config").c_str());
+  ScopedEnv api("CORVANE_API_URL", "http://127.0.0.1:8088/api");
+  auto app = startApp(std::nullopt);
+  auto saved = table_.invoke("SaveUpdatePreferences", R"({"autoCheck":false,"autoDownload":true})");
+  ASSERT_TRUE(saved.has_value()) << saved.error().text();
+  auto status = table_.invoke("GetUpdateStatus", "");
+  ASSERT_TRUE(status.has_value()) << status.error().text();
+  EXPECT_EQ((*status)["preferences"]["autoCheck"], false) << status->dump();
+  EXPECT_EQ((*status)["preferences"]["autoDownload"], true) << status->dump();
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(AppTest, NoConfigurationUsesTheDefaultAddress) {

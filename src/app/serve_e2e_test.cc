@@ -151,14 +151,17 @@ TEST(CorvaneServe, RefusesWhatItCannotServe) {
     std::string wantStderr;
   };
   const Case cases[] = {
-      {{}, "--serve"},
+      // Without arguments the window opens, which needs a display (none here).
+      {{}, "无法启动窗口"},
+      {{"--window"}, "--serve"},
       {{"--serve", "0.0.0.0:8090"}, "本机回环地址"},
       {{"--serve", "192.168.1.10:8090"}, "本机回环地址"},
       {{"--serve", "127.0.0.1:" + std::to_string(occupant.port())}, "无法监听"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.back());
-    Child child = spawnCorvane(c.args, {"CORVANE_API_URL=http://127.0.0.1:1"});
+    Child child = spawnCorvane(
+        c.args, {"CORVANE_API_URL=http://127.0.0.1:1", "DISPLAY=", "WAYLAND_DISPLAY=", "GDK_BACKEND=x11"});
     ASSERT_GT(child.pid, 0);
     EXPECT_EQ(waitExit(child.pid, std::chrono::seconds(20)), 1);
     EXPECT_THAT(readLine(child.err, std::chrono::seconds(2)), HasSubstr(c.wantStderr));
