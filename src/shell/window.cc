@@ -259,7 +259,9 @@ Status runWindow(const WindowOptions& options, const app::OperationTable& operat
   Shell shell;
   shell.operations = &operations;
   shell.assets = options.assets;
-  shell.pool = std::make_unique<WorkerPool>(std::max(4u, std::thread::hardware_concurrency() * 2));
+  // Calls may each wait up to a service time limit; enough workers that a
+  // slow call does not hold back the screen's other requests.
+  shell.pool = std::make_unique<WorkerPool>(16);
 
   WebKitWebContext* web = webkit_web_context_get_default();
   webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
