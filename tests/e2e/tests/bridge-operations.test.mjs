@@ -358,7 +358,18 @@ async function run(admin, member) {
   assert.equal(seen.contactAccess.level, 'protected');
   assert.notEqual(seen.phone, '13712345678');
   assert.equal(seen.phone, '137****5678');
+  assert.notEqual(seen.email, 'zhou@example.com');
+  assert.notEqual(seen.wechat, 'zhouming88');
   assert.ok(has(await member.ok('ListPeople'), (p) => p.id === zhou.id && p.phone !== '13712345678'));
+  // No path that returns the person gives the member the protected values.
+  const secrets = ['13712345678', 'zhouming88', 'zhou@example.com'];
+  for (const [name, arg] of [['ListPeople'], ['GetOrganization', org.id], ['GetResourceMatching', resourceId],
+    ['GetNetwork'], ['GetOverview']]) {
+    const text = JSON.stringify(await member.ok(name, arg));
+    for (const secret of secrets) assert.ok(!text.includes(secret), `${name} shows the member ${secret}`);
+  }
+  const accessInNetwork = async () => (await member.ok('GetNetwork')).people.find((p) => p.id === zhou.id)?.access;
+  assert.equal(await accessInNetwork(), 'protected');
 
   assert.equal(await member.refused('RequestContactAccess', { personId: zhou.id, fields: ['phone'], reason: ' 四个字 ' }),
     '申请原因至少需要 5 个字符');
@@ -370,6 +381,10 @@ async function run(admin, member) {
   seen = await member.ok('GetPerson', zhou.id);
   assert.equal(seen.contactAccess.requestId, request.id);
   assert.equal(seen.contactAccess.requestStatus, 'pending');
+  assert.equal(seen.phone, '137****5678');
+  assert.equal(await accessInNetwork(), 'pending');
+  assert.equal(await member.refused('RequestContactAccess', { personId: zhou.id, fields: ['phone'], reason: '再次申请查看' }),
+    '已有待处理的申请，请等待负责人处理');
 
   const adminSummary = await admin.ok('GetContactAccessSummary');
   assert.equal(adminSummary.pending, 1);
@@ -388,6 +403,7 @@ async function run(admin, member) {
   assert.equal(seen.phone, '13712345678');
   assert.equal(seen.email, 'zhou@example.com');
   assert.notEqual(seen.wechat, 'zhouming88', 'WeChat was not asked for and stays masked');
+  assert.equal(await accessInNetwork(), 'granted');
   const afterDecision = await admin.ok('GetContactAccessSummary');
   assert.equal(afterDecision.pending, 0);
   assert.ok(afterDecision.grants >= 1 && afterDecision.handled >= 1);
@@ -397,6 +413,8 @@ async function run(admin, member) {
   assert.equal(await admin.refused('RevokeContactAccess', { requestId: request.id }), '该授权不在有效期内');
   seen = await member.ok('GetPerson', zhou.id);
   assert.equal(seen.phone, '137****5678');
+  assert.equal(seen.email === 'zhou@example.com', false);
+  assert.equal(await accessInNetwork(), 'protected');
 
   // --- Own password, then sign-out --------------------------------------
   assert.equal(await admin.refused('ChangeCurrentPassword', { currentPassword: 'wrong-password', newPassword: 'Admin-pass-2027' }),
