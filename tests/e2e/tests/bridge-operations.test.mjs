@@ -72,7 +72,7 @@ test('every bound operation through the bridge against the team service', async 
   const member = bridge(memberClient);
 
   try {
-    await run(admin, member);
+    await run(admin, member, service);
   } catch (err) {
     // The reporter prints the stack, which holds the message as it was.
     const more = `\n\ncorvane-teamd:\n${service.describe().slice(-3000)}`;
@@ -85,7 +85,7 @@ test('every bound operation through the bridge against the team service', async 
   assert.deepEqual(missing, [], 'operations this flow never called');
 });
 
-async function run(admin, member) {
+async function run(admin, member, service) {
   // --- Status and the first workspace ----------------------------------
   const status = await admin.ok('GetDatabaseStatus');
   assert.equal(status.connected, true);
@@ -96,6 +96,7 @@ async function run(admin, member) {
   assert.equal(state.authenticated, false);
   // Signed out, a business operation sends nothing and says so.
   assert.equal(await admin.refused('ListPeople'), '登录状态已失效');
+  assert.deepEqual(service.requests().filter((r) => r.path.includes('business')), []);
 
   assert.equal(await admin.refused('BootstrapIdentity', { ...ADMIN, workspaceName: '  ', displayName: ' ', remember: false }),
     '团队名称不能为空');
@@ -416,6 +417,13 @@ async function run(admin, member) {
   assert.equal(seen.email === 'zhou@example.com', false);
   assert.equal(await accessInNetwork(), 'protected');
 
+  // --- Disabling the member ends the session it holds ------------------
+  assert.equal((await admin.ok('UpdateTeamMemberStatus', { memberId, status: 'disabled' })).status, 'disabled');
+  assert.equal(await member.refused('ListPeople'), '[CV_SESSION_EXPIRED]');
+  // The expired token is forgotten: signed out, and nothing more is sent.
+  assert.equal((await member.ok('GetAuthState')).authenticated, false);
+  assert.equal(await member.refused('GetOverview'), '登录状态已失效');
+
   // --- Own password, then sign-out --------------------------------------
   assert.equal(await admin.refused('ChangeCurrentPassword', { currentPassword: 'wrong-password', newPassword: 'Admin-pass-2027' }),
     '当前密码不正确');
@@ -426,8 +434,12 @@ async function run(admin, member) {
   assert.equal(state.authenticated, true);
   assert.equal(await admin.ok('LogoutIdentity'), null);
   assert.equal((await admin.ok('GetAuthState')).authenticated, false);
+  const before = service.requests().length;
   assert.equal(await admin.refused('ListTeamMembers'), '登录状态已失效');
+  assert.equal(service.requests().length, before, 'a call without a session reached the service');
+  // The log names business calls by path: the empty checks above are not vacuous.
+  assert.ok(service.requests().some((r) => r.path === '/api/v1/business/people.list' && r.status === 200));
 
+  // Signed out already, sign-out still succeeds locally.
   assert.equal(await member.ok('LogoutIdentity'), null);
-  assert.equal(await member.refused('GetOverview'), '登录状态已失效');
 }
