@@ -280,6 +280,20 @@ Status runWindow(const WindowOptions& options, const app::OperationTable& operat
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, userScript);
   webkit_user_script_unref(userScript);
+  // With developer tools on, CORVANE_DEVTOOLS_SCRIPT may name a script run
+  // after the page loaded (measurements and experiments in the real window).
+  const char* devtoolsFlag = std::getenv("CORVANE_DEVTOOLS");
+  const char* extraScript = std::getenv("CORVANE_DEVTOOLS_SCRIPT");
+  if (devtoolsFlag != nullptr && std::string_view(devtoolsFlag) == "1" && extraScript != nullptr) {
+    gchar* text = nullptr;
+    if (g_file_get_contents(extraScript, &text, nullptr, nullptr)) {
+      WebKitUserScript* extra = webkit_user_script_new(text, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+      webkit_user_content_manager_add_script(content, extra);
+      webkit_user_script_unref(extra);
+      g_free(text);
+    }
+  }
 
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager",
                                             content, nullptr));

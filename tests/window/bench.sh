@@ -76,3 +76,54 @@ done
 sorted=$(printf '%s\n' "${times[@]}" | sort -n)
 median=$(sed -n "$(( (runs + 1) / 2 ))p" <<<"$sorted")
 echo "cold start to GET /api/v1/setup/status over $runs runs: median ${median} ms (min $(head -1 <<<"$sorted") ms, max $(tail -1 <<<"$sorted") ms)"
+
+# Bound-call round trip inside the real window: GetDatabaseStatus, 2,000
+# calls one at a time and 2,000 in waves of 16, timed in the page.
+cat >"$work/roundtrip.js" <<'JS'
+(async () => {
+  const pct = (xs, p) => xs.slice().sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
+  // The page's clock is coarse (about 1 ms), so means over whole runs are
+  // printed beside the percentiles.
+  const one = [];
+  const t0 = performance.now();
+  for (let i = 0; i < 2000; i++) {
+    const t = performance.now();
+    await window.corvane.GetDatabaseStatus();
+    one.push(performance.now() - t);
+  }
+  const oneMean = (performance.now() - t0) / 2000;
+  const many = [];
+  const t1 = performance.now();
+  for (let w = 0; w < 125; w++) {
+    await Promise.all(Array.from({ length: 16 }, async () => {
+      const t = performance.now();
+      await window.corvane.GetDatabaseStatus();
+      many.push(performance.now() - t);
+    }));
+  }
+  const wavesMean = (performance.now() - t1) / 125;
+  console.log('ROUNDTRIP ' + JSON.stringify({
+    oneMean, wavesOf16Mean: wavesMean, oneMedian: pct(one, 0.5), oneP99: pct(one, 0.99), manyMedian: pct(many, 0.5), manyP99: pct(many, 0.99) }));
+})();
+JS
+cat >"$work/rt.sh" <<'INNER'
+#!/usr/bin/env bash
+set -u
+CORVANE_DEVTOOLS=1 CORVANE_DEVTOOLS_SCRIPT="$2" "$1" >"$3" 2>&1 &
+pid=$!
+for _ in $(seq 1 1200); do
+  grep -q ROUNDTRIP "$3" && break
+  sleep 0.05
+done
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+exit 0
+INNER
+chmod +x "$work/rt.sh"
+xvfb-run -a -s "-screen 0 1700x1100x24" "$work/rt.sh" "$corvane" "$work/roundtrip.js" "$work/rt.out"
+line=$(grep -o 'ROUNDTRIP {.*}' "$work/rt.out" | head -1 || true)
+if [[ -n "$line" ]]; then
+  echo "bound call GetDatabaseStatus in the window (ms): ${line#ROUNDTRIP }"
+else
+  echo "bound call round trip: no figure (see the window's console)"
+fi
