@@ -2,9 +2,9 @@ import { KeyRound, LoaderCircle, LockKeyhole, ShieldCheck } from 'lucide-react';
 import { useState, type FormEvent } from 'react';
 import { ChangeCurrentPassword } from '../../bridge/backend';
 import { AuthErrorLine, AuthHeading } from './AuthPage';
-import { authErrorText } from './authErrorText';
 import { checkPasswordChange, type PasswordChangeField } from './authForms';
 import { PasswordField } from './PasswordField';
+import { useAuthForm } from './useAuthForm';
 
 export interface PasswordChangeScreenProps {
   /** The back end has already dropped the session; the gate shows sign-in. */
@@ -15,37 +15,17 @@ export function PasswordChangeScreen({ onChanged }: PasswordChangeScreenProps) {
   const [currentPassword, setCurrentPassword] = useState('');
   const [newPassword, setNewPassword] = useState('');
   const [confirmPassword, setConfirmPassword] = useState('');
-  const [error, setError] = useState('');
-  const [invalid, setInvalid] = useState<PasswordChangeField[]>([]);
-  const [busy, setBusy] = useState(false);
+  const { error, invalid, busy, edited: edit, submit: run } = useAuthForm<PasswordChangeField>();
 
-  function edit(setter: (value: string) => void) {
-    return (value: string) => {
-      setter(value);
-      setError('');
-      setInvalid([]);
-    };
-  }
-
-  async function submit(event: FormEvent) {
-    event.preventDefault();
-    if (busy) return;
-    const problem = checkPasswordChange(newPassword, confirmPassword);
-    if (problem) {
-      setError(problem.message);
-      setInvalid(problem.fields);
-      return;
-    }
-    setError('');
-    setBusy(true);
-    try {
-      await ChangeCurrentPassword({ currentPassword, newPassword });
-      onChanged();
-    } catch (failure) {
-      setError(authErrorText(failure));
-    } finally {
-      setBusy(false);
-    }
+  function submit(event: FormEvent) {
+    return run(
+      event,
+      () => checkPasswordChange(newPassword, confirmPassword),
+      async () => {
+        await ChangeCurrentPassword({ currentPassword, newPassword });
+        onChanged();
+      },
+    );
   }
 
   return (

@@ -3,9 +3,9 @@ import { useState, type FormEvent } from 'react';
 import { LoginIdentity } from '../../bridge/backend';
 import type { AuthState } from '../../bridge/records';
 import { AuthErrorLine, AuthHeading } from './AuthPage';
-import { authErrorText } from './authErrorText';
 import { checkSignIn, type SignInField } from './authForms';
 import { PasswordField } from './PasswordField';
+import { useAuthForm } from './useAuthForm';
 
 export interface SignInScreenProps {
   initialError?: string;
@@ -16,38 +16,18 @@ export function SignInScreen({ initialError = '', onSignedIn }: SignInScreenProp
   const [username, setUsername] = useState('');
   const [password, setPassword] = useState('');
   const [remember, setRemember] = useState(true);
-  const [error, setError] = useState(initialError);
-  const [invalid, setInvalid] = useState<SignInField[]>([]);
-  const [busy, setBusy] = useState(false);
+  const { error, invalid, busy, edited: edit, submit: run } = useAuthForm<SignInField>(initialError);
 
-  function edit(setter: (value: string) => void) {
-    return (value: string) => {
-      setter(value);
-      setError('');
-      setInvalid([]);
-    };
-  }
-
-  async function submit(event: FormEvent) {
-    event.preventDefault();
-    if (busy) return;
-    const problem = checkSignIn(username, password);
-    if (problem) {
-      setError(problem.message);
-      setInvalid(problem.fields);
-      return;
-    }
-    setError('');
-    setBusy(true);
-    try {
-      // Sent exactly as typed: the service owns normalization.
-      const state = await LoginIdentity({ username, password, remember });
-      onSignedIn(state);
-    } catch (failure) {
-      setError(authErrorText(failure));
-    } finally {
-      setBusy(false);
-    }
+  function submit(event: FormEvent) {
+    return run(
+      event,
+      () => checkSignIn(username, password),
+      async () => {
+        // Sent exactly as typed: the service owns normalization.
+        const state = await LoginIdentity({ username, password, remember });
+        onSignedIn(state);
+      },
+    );
   }
 
   return (

@@ -3,9 +3,9 @@ import { useState, type FormEvent } from 'react';
 import { BootstrapIdentity } from '../../bridge/backend';
 import type { AuthState } from '../../bridge/records';
 import { AuthErrorLine, AuthHeading } from './AuthPage';
-import { authErrorText } from './authErrorText';
 import { checkSetup, type SetupField, type SetupValues } from './authForms';
 import { PasswordField } from './PasswordField';
+import { useAuthForm } from './useAuthForm';
 
 export interface WorkspaceSetupScreenProps {
   onCreated: (state: AuthState) => void;
@@ -15,38 +15,22 @@ const EMPTY: SetupValues = { workspaceName: '', displayName: '', username: '', p
 
 export function WorkspaceSetupScreen({ onCreated }: WorkspaceSetupScreenProps) {
   const [values, setValues] = useState<SetupValues>(EMPTY);
-  const [error, setError] = useState('');
-  const [invalid, setInvalid] = useState<SetupField[]>([]);
-  const [busy, setBusy] = useState(false);
+  const { error, invalid, busy, edited, submit: run } = useAuthForm<SetupField>();
 
   function edit(field: SetupField) {
-    return (value: string) => {
-      setValues((current) => ({ ...current, [field]: value }));
-      setError('');
-      setInvalid([]);
-    };
+    return edited((value: string) => setValues((current) => ({ ...current, [field]: value })));
   }
 
-  async function submit(event: FormEvent) {
-    event.preventDefault();
-    if (busy) return;
-    const problem = checkSetup(values);
-    if (problem) {
-      setError(problem.message);
-      setInvalid(problem.fields);
-      return;
-    }
-    setError('');
-    setBusy(true);
-    try {
-      // The first administrator always stays signed in on this machine.
-      const state = await BootstrapIdentity({ ...values, remember: true });
-      onCreated(state);
-    } catch (failure) {
-      setError(authErrorText(failure));
-    } finally {
-      setBusy(false);
-    }
+  function submit(event: FormEvent) {
+    return run(
+      event,
+      () => checkSetup(values),
+      async () => {
+        // The first administrator always stays signed in on this machine.
+        const state = await BootstrapIdentity({ ...values, remember: true });
+        onCreated(state);
+      },
+    );
   }
 
   return (
