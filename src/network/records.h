@@ -20,14 +20,11 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/value_set.h"
 
 namespace corvane::network {
 
-// A code of a value set together with its interface label.
-struct ValueLabel {
-  std::string_view value;
-  std::string_view label;
-};
+using corvane::ValueLabel;
 
 // How well a member knows a contact, in the order offered.
 inline constexpr std::string_view kStrengthGeneral = "general";

@@ -19,17 +19,16 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/value_set.h"
 
 namespace corvane::projects {
 
 // The name-field text that stands for the signed-in member.
 inline constexpr std::string_view kMe = "我";
 
-// A code of a value set together with its interface label.
-struct ValueLabel {
-  std::string_view value;
-  std::string_view label;
-};
+using corvane::ValueLabel;
+using corvane::contains;
+using corvane::labelOf;
 
 // Stage, in display order. "delivery" and "completed" are also statuses.
 inline constexpr std::string_view kStageLead = "lead";
@@ -87,21 +86,6 @@ inline constexpr std::array<ValueLabel, 5> kChannels{{
     {kChannelEmail, "邮件"},
     {kChannelOnsite, "现场"},
 }};
-
-// The label of `value` in `set`, or nullopt when `value` is not in it (exact,
-// case-sensitive comparison).
-template <std::size_t N>
-constexpr std::optional<std::string_view> labelOf(const std::array<ValueLabel, N>& set,
-                                                  std::string_view value) {
-  for (const auto& entry : set) {
-    if (entry.value == value) return entry.label;
-  }
-  return std::nullopt;
-}
-template <std::size_t N>
-constexpr bool contains(const std::array<ValueLabel, N>& set, std::string_view value) {
-  return labelOf(set, value).has_value();
-}
 
 // One row of the in-progress list.
 struct Project {

@@ -18,17 +18,16 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/value_set.h"
 
 namespace corvane::resources {
 
 // The name-field text that stands for the signed-in member.
 inline constexpr std::string_view kMe = "我";
 
-// A code of a value set together with its interface label.
-struct ValueLabel {
-  std::string_view value;
-  std::string_view label;
-};
+using corvane::ValueLabel;
+using corvane::contains;
+using corvane::labelOf;
 
 // Resource type.
 inline constexpr std::string_view kTypeDemand = "demand";
@@ -57,15 +56,6 @@ inline constexpr std::array<ValueLabel, 3> kContactMethods{{
     {kContactPhone, "电话沟通"},
     {kContactMeeting, "线下会面"},
 }};
-
-// True when `value` is one of the codes of `set` (exact, case-sensitive).
-template <std::size_t N>
-constexpr bool contains(const std::array<ValueLabel, N>& set, std::string_view value) {
-  for (const auto& entry : set) {
-    if (entry.value == value) return true;
-  }
-  return false;
-}
 
 struct Resource {
   std::string id;
