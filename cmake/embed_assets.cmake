@@ -57,6 +57,10 @@ ${blobs}
 namespace corvane::shell {
 namespace {
 
+// The digest is code, not a comment, so that a compiler cache keyed on the
+// preprocessed source sees every change of an embedded file's content.
+[[maybe_unused]] constexpr char kContentDigest[] = \"${digest}\";
+
 struct Entry {
   std::string_view path;
   const char* begin;
