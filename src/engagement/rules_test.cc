@@ -51,6 +51,10 @@ TEST(PreferencesRulesTest, IntervalSummaryTimeAndZone) {
       {7, "09:30", "../../../etc/passwd", "时区无效"},
       {7, "09:30", "/etc/localtime", "时区无效"},
       {7, "09:30", "Asia", "时区无效"},  // a directory, not a zone
+      {7, "09:30", "localtime", "时区无效"},  // the machine's own zone
+      {7, "09:30", "posixrules", "时区无效"},
+      {7, "09:30", "Factory", "时区无效"},
+      {7, "09:30", "right/Asia/Shanghai", "时区无效"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.interval) + " " + c.time + " " + c.zone);

@@ -36,11 +36,21 @@ bool isZoneFile(const std::string& path) {
   return n == magic.size() && std::memcmp(magic.data(), "TZif", magic.size()) == 0;
 }
 
+// Entries of a zoneinfo directory that are zone files but no member's zone:
+// "localtime" and "posixrules" are the machine's own settings (they would let
+// the server's zone stand in for a member's), "Factory" means "zone not set",
+// and the "right/" and "posix/" trees are alternative builds of the database
+// rather than IANA names.
+bool isReservedName(std::string_view name) {
+  return name == "localtime" || name == "posixrules" || name == "Factory" || name.starts_with("right/") ||
+         name.starts_with("posix/");
+}
+
 }  // namespace
 
 bool isKnownTimeZone(std::string_view name, std::string_view zoneinfoDir) {
   if (name == "UTC") return true;
-  if (!isSafeName(name)) return false;
+  if (!isSafeName(name) || isReservedName(name)) return false;
   std::string path(zoneinfoDir);
   path += '/';
   path += name;

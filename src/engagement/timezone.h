@@ -17,8 +17,9 @@ inline constexpr std::string_view kSystemZoneInfoDir = "/usr/share/zoneinfo";
 // `zoneinfoDir`, or a name of the built-in list. Names that could leave the
 // zoneinfo directory or that hold characters outside [A-Za-z0-9_+-/] (an
 // empty name, "..", a leading "/") are refused before any file is touched.
-// "Local" is not a zone name here: callers wanting the machine's own zone
-// must ask for it by name.
+// "Local" is not a zone name here, nor are the machine's own "localtime" and
+// "posixrules", "Factory", or names under "right/" and "posix/": a member's
+// zone is always named by its IANA name.
 bool isKnownTimeZone(std::string_view name, std::string_view zoneinfoDir = kSystemZoneInfoDir);
 
 // True when `name` is in the compiled-in list of IANA zone and link names.

@@ -66,6 +66,32 @@ TEST_F(TimeZoneTest, SystemFilesFirstThenTheBuiltInList) {
   }
 }
 
+// The machine's own zone settings and the alternative trees are zone files on
+// disk (and "Factory" is even a tzdata zone) but never a member's zone.
+TEST_F(TimeZoneTest, RefusesTheMachinesOwnAndAlternativeZoneFiles) {
+  for (const char* name : {"localtime", "posixrules", "Factory", "right/Mars/Base", "posix/Mars/Base"}) {
+    write(dir_ / name, "TZif2 rest");
+  }
+  const std::string dir = dir_.string();
+  struct Case {
+    const char* name;
+    bool want;
+  };
+  const Case cases[] = {
+      {"localtime", false},
+      {"posixrules", false},
+      {"Factory", false},
+      {"right/Mars/Base", false},
+      {"posix/Mars/Base", false},
+      {"right/UTC", false},
+      {"Mars/Base", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(isKnownTimeZone(c.name, dir), c.want);
+  }
+}
+
 TEST(BuiltInTimeZoneTest, HoldsZonesAndLinks) {
   for (const char* name : {"Asia/Shanghai", "UTC", "Etc/GMT-14", "America/Indiana/Knox",
                            "Asia/Calcutta", "PRC"}) {
