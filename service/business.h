@@ -3,10 +3,11 @@
 //
 // A handler runs with the store's mutex held (see Service) and returns the
 // answer record as JSON or a Refusal carrying the HTTP status and the Chinese
-// message the interface shows. A handler that writes more than one row does
-// so inside one Tx.
+// message the interface shows. It reads its input with inputJudged and writes
+// a member's data inside one WriteTx.
 #pragma once
 
+#include <concepts>
 #include <expected>
 #include <functional>
 #include <map>
@@ -79,17 +80,52 @@ inline Answer<void> judged(const Status& st) {
   return {};
 }
 
+// Decodes the body into T and judges it by `rule` (a rule set's
+// NormalizeAndValidate or Validate, or any callable taking T&). A refusal of
+// the rule becomes a 400 with the rule's own message.
+template <class T, class Rule>
+  requires std::invocable<Rule&, T&>
+Answer<T> inputJudged(const Json& body, Rule&& rule) {
+  auto in = input<T>(body);
+  if (!in) return in;
+  if (auto v = judged(rule(*in)); !v) return std::unexpected(v.error());
+  return in;
+}
+// The same for a rule named by its overloaded function name.
+template <class T>
+Answer<T> inputJudged(const Json& body, Status (*rule)(T&)) {
+  return inputJudged<T, Status (*)(T&)>(body, std::move(rule));
+}
+template <class T>
+Answer<T> inputJudged(const Json& body, Status (*rule)(const T&)) {
+  return inputJudged<T, Status (*)(const T&)>(body, std::move(rule));
+}
+
+// Sample data: true while the workspace holds only what --demo seeded. Any
+// write of a member's own data ends it.
+bool demoOnly(Store& db);
+void markRealData(Store& db);
+
+// The transaction of a write of a member's own data: commit() ends the
+// sample-data state in the same transaction. Rolls back unless committed.
+class WriteTx {
+ public:
+  explicit WriteTx(Store& db) : db_(db), tx_(db) {}
+  void commit() {
+    markRealData(db_);
+    tx_.commit();
+  }
+
+ private:
+  Store& db_;
+  Tx tx_;
+};
+
 // Writes one audit row: who did what to which subject. `detail` never holds
 // a protected value or a secret.
 void audit(Call& c, std::string_view action, std::string_view subject, std::string_view detail = "");
 void audit(Store& db, std::string_view actorId, std::string_view action, std::string_view subject,
            std::string_view detail, const std::string& at);
-
-// Sample data: true while the workspace holds only what --demo seeded. Any
-// write of a member's own data ends it (markRealData, called inside the
-// writing transaction).
-bool demoOnly(Store& db);
-void markRealData(Store& db);
 
 // A name field where "我" stands for the signed-in member is stored with the
 // member's display name, so that other members read who it was.

@@ -89,9 +89,8 @@ std::vector<ca::Record> records(Call& c, const char* status) {
 }
 
 Answer<Json> request(Call& c, const Json& body) {
-  auto in = input<ca::RequestInput>(body);
+  auto in = inputJudged<ca::RequestInput>(body, ca::NormalizeAndValidate);
   if (!in) return std::unexpected(in.error());
-  if (auto v = judged(ca::NormalizeAndValidate(*in)); !v) return std::unexpected(v.error());
   auto person = findPerson(c.db, canonicalUuid(in->personId));
   if (!person) return refuse(404, "联系人不存在");
   if (c.me.admin() || person->ownerId == c.me.userId) return refuse(400, "你已可以查看该联系人的联系方式");
@@ -103,14 +102,13 @@ Answer<Json> request(Call& c, const Json& body) {
   }
   const std::string id = newUuid();
   const std::string fields = joinJsonList(in->fields.value_or(std::vector<std::string>{}));
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   c.db.prepare(
           "INSERT INTO access_requests(id, person_id, requester_id, owner_id, fields, reason, status, created_at) "
           "VALUES (?, ?, ?, ?, ?, ?, 'pending', ?)")
       .args(id, person->id, c.me.userId, person->ownerId, fields, in->reason, c.nowText)
       .run();
   audit(c, "contact.request", person->id, fields);
-  markRealData(c.db);
   tx.commit();
   return encode(*findRecord(c, id));
 }
@@ -123,12 +121,11 @@ Answer<Json> decide(Call& c, const Json& body) {
   if (!r->canProcess) return refuse(403, "没有处理该申请的权限");
   if (r->status != "pending") return refuse(409, "该申请已处理");
   const char* status = in->approve ? "approved" : "rejected";
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   c.db.prepare("UPDATE access_requests SET status = ?, decided_at = ?, decided_by = ? WHERE id = ?")
       .args(status, c.nowText, c.me.userId, r->id)
       .run();
   audit(c, in->approve ? "contact.approve" : "contact.reject", r->personId, r->id);
-  markRealData(c.db);
   tx.commit();
   return encode(*findRecord(c, r->id));
 }
@@ -140,10 +137,9 @@ Answer<Json> revoke(Call& c, const Json& body) {
   if (!r) return refuse(404, "申请不存在");
   if (!r->canProcess) return refuse(403, "没有处理该申请的权限");
   if (r->status != "approved") return refuse(409, "该授权不在有效期内");
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   c.db.prepare("UPDATE access_requests SET status = 'revoked' WHERE id = ?").args(r->id).run();
   audit(c, "contact.revoke", r->personId, r->id);
-  markRealData(c.db);
   tx.commit();
   return encode(*findRecord(c, r->id));
 }

@@ -35,11 +35,10 @@ en::Preferences loadPreferences(Call& c) {
 // keep the interval they had: each gets a cadence of its own ("custom") with
 // the old interval, so only contacts added later follow the new default.
 Answer<Json> savePreferences(Call& c, const Json& body) {
-  auto in = input<en::Preferences>(body);
+  auto in = inputJudged<en::Preferences>(body, en::Validate);
   if (!in) return std::unexpected(in.error());
-  if (auto v = judged(en::Validate(*in)); !v) return std::unexpected(v.error());
   const en::Preferences old = loadPreferences(c);
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   if (!in->applyExisting && old.intervalDays != in->intervalDays) {
     c.db.prepare(
             "INSERT INTO cadences(user_id, person_id, mode, interval_days, snoozed_until) "
@@ -56,7 +55,6 @@ Answer<Json> savePreferences(Call& c, const Json& body) {
           "ON CONFLICT(user_id) DO UPDATE SET enabled = ?2, interval_days = ?3, summary_time = ?4, timezone = ?5")
       .args(c.me.userId, in->enabled, in->intervalDays, in->summaryTime, in->timezone)
       .run();
-  markRealData(c.db);
   tx.commit();
   return encode(loadPreferences(c));
 }
@@ -92,19 +90,17 @@ Answer<Json> cadence(Call& c, const Json& body) {
 }
 
 Answer<Json> saveCadence(Call& c, const Json& body) {
-  auto in = input<en::Cadence>(body);
+  auto in = inputJudged<en::Cadence>(body, en::Validate);
   if (!in) return std::unexpected(in.error());
-  if (auto v = judged(en::Validate(*in)); !v) return std::unexpected(v.error());
   auto p = findPerson(c.db, canonicalUuid(in->personId));
   if (!p) return refuse(404, "联系人不存在");
   if (!canManage(c, *p)) return refuse(403, "没有维护该联系人提醒的权限");
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   c.db.prepare(
           "INSERT INTO cadences(user_id, person_id, mode, interval_days, snoozed_until) VALUES (?1, ?2, ?3, ?4, ?5) "
           "ON CONFLICT(user_id, person_id) DO UPDATE SET mode = ?3, interval_days = ?4, snoozed_until = ?5")
       .args(c.me.userId, p->id, in->mode, in->intervalDays, canonicalTime(in->snoozedUntil))
       .run();
-  markRealData(c.db);
   tx.commit();
   return encode(loadCadence(c, *p));
 }
@@ -131,7 +127,7 @@ Answer<Json> record(Call& c, const Json& body) {
   const std::string id = newUuid();
   const std::string title =
       contact ? "已联系（" + std::string(followups::methodLabel(in->method)) + "）" : std::string("备忘");
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   c.db.prepare(
           "INSERT INTO interactions(id, person_id, user_id, type, title, notes, occurred_at, created_at, request_id) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
@@ -142,7 +138,6 @@ Answer<Json> record(Call& c, const Json& body) {
   if (!in->reminderAt.empty()) {
     insertTask(c, p->id, text::trim(in->reminderTitle), canonicalTime(in->reminderAt), "我", "");
   }
-  markRealData(c.db);
   tx.commit();
   return encode(en::RecordResult{id});
 }

@@ -109,9 +109,8 @@ Answer<Json> personal(Call& c, const Json& body) {
 }
 
 Answer<Json> save(Call& c, const Json& body) {
-  auto in = input<nw::PersonalRelationship>(body);
+  auto in = inputJudged<nw::PersonalRelationship>(body, nw::Validate);
   if (!in) return std::unexpected(in.error());
-  if (auto v = judged(nw::Validate(*in)); !v) return std::unexpected(v.error());
   auto person = findPerson(c.db, canonicalUuid(in->personId));
   if (!person) return refuse(404, "联系人不存在");
   std::string introducer;
@@ -120,14 +119,13 @@ Answer<Json> save(Call& c, const Json& body) {
     if (!intro || intro->id == person->id) return refuse(400, "介绍人无效");
     introducer = intro->id;
   }
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   c.db.prepare(
           "INSERT INTO relationships(user_id, person_id, strength, source, introducer_id, met_on, private_note, "
           "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(user_id, person_id) DO UPDATE SET "
           "strength = ?3, source = ?4, introducer_id = ?5, met_on = ?6, private_note = ?7, updated_at = ?8")
       .args(c.me.userId, person->id, in->strength, in->source, introducer, in->metOn, in->privateNote, c.nowText)
       .run();
-  markRealData(c.db);
   tx.commit();
   return encode(load(c, person->id));
 }

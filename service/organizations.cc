@@ -149,11 +149,10 @@ Answer<Json> list(Call& c, const Json&) {
 }
 
 Answer<Json> create(Call& c, const Json& body) {
-  auto in = input<org::SaveInput>(body);
+  auto in = inputJudged<org::SaveInput>(body, org::NormalizeAndValidate);
   if (!in) return std::unexpected(in.error());
-  if (auto v = judged(org::NormalizeAndValidate(*in)); !v) return std::unexpected(v.error());
   const std::string id = newUuid();
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   c.db.prepare(
           "INSERT INTO organizations(id, name, organization_type, industry, region, relationship_status, tags, "
           "notes, created_by, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
@@ -161,25 +160,22 @@ Answer<Json> create(Call& c, const Json& body) {
             joinJsonList(in->tags.value_or(std::vector<std::string>{})), in->notes, c.me.userId, c.nowText,
             c.nowText)
       .run();
-  markRealData(c.db);
   tx.commit();
   return detail(c, id);
 }
 
 Answer<Json> update(Call& c, const Json& body) {
-  auto in = input<org::UpdateInput>(body);
+  auto in = inputJudged<org::UpdateInput>(body, org::NormalizeAndValidate);
   if (!in) return std::unexpected(in.error());
-  if (auto v = judged(org::NormalizeAndValidate(*in)); !v) return std::unexpected(v.error());
   auto o = findOrg(c.db, canonicalUuid(in->id));
   if (!o) return refuse(404, "组织不存在");
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   c.db.prepare(
           "UPDATE organizations SET name = ?, organization_type = ?, industry = ?, region = ?, "
           "relationship_status = ?, tags = ?, notes = ?, updated_at = ? WHERE id = ?")
       .args(in->name, in->organizationType, in->industry, in->region, in->relationshipStatus,
             joinJsonList(in->tags.value_or(std::vector<std::string>{})), in->notes, c.nowText, o->id)
       .run();
-  markRealData(c.db);
   tx.commit();
   return detail(c, o->id);
 }

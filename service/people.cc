@@ -101,9 +101,8 @@ Answer<Json> listPeople(Call& c, const Json&) {
 }
 
 Answer<Json> createPerson(Call& c, const Json& body) {
-  auto in = input<people::CreatePersonInput>(body);
+  auto in = inputJudged<people::CreatePersonInput>(body, people::NormalizeAndValidate);
   if (!in) return std::unexpected(in.error());
-  if (auto v = judged(people::NormalizeAndValidate(*in)); !v) return std::unexpected(v.error());
   std::optional<std::string> introducer;
   if (!in->introducerPersonId.empty()) {
     auto intro = findPerson(c.db, canonicalUuid(in->introducerPersonId));
@@ -111,7 +110,7 @@ Answer<Json> createPerson(Call& c, const Json& body) {
     introducer = intro->id;
   }
   const std::string id = newUuid();
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   c.db.prepare(
           "INSERT INTO people(id, owner_id, name, phone, wechat, email, company, role, industry, relationship, "
           "source, tags, notes, introducer_id, created_at, updated_at) "
@@ -120,7 +119,6 @@ Answer<Json> createPerson(Call& c, const Json& body) {
             in->relationship, in->source, joinJsonList(in->tags.value_or(std::vector<std::string>{})), in->notes,
             introducer, c.nowText, c.nowText)
       .run();
-  markRealData(c.db);
   tx.commit();
   return getPerson(c, id);
 }

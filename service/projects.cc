@@ -166,14 +166,13 @@ void addUpdate(Call& c, const std::string& projectId, const std::string& title, 
 }
 
 Answer<Json> create(Call& c, const Json& body) {
-  auto in = input<pj::CreateInput>(body);
+  auto in = inputJudged<pj::CreateInput>(body, pj::NormalizeAndValidate);
   if (!in) return std::unexpected(in.error());
-  if (auto v = judged(pj::NormalizeAndValidate(*in)); !v) return std::unexpected(v.error());
   auto l = links(c, in->organizationId, in->sourceResourceId, in->ownerPersonId);
   if (!l) return std::unexpected(l.error());
   const Connection conn = connection(c, l->resourceId);
   const std::string id = newUuid();
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   c.db.prepare(
           "INSERT INTO projects(id, name, notes, organization_id, source_resource_id, owner_user_id, stage, status, "
           "next_action_title, next_action_at, next_action_owner_name, connector_name, candidate_name, "
@@ -184,15 +183,13 @@ Answer<Json> create(Call& c, const Json& body) {
             conn.connector, conn.candidate, conn.label, c.me.userId, c.nowText, c.nowText)
       .run();
   addUpdate(c, id, "创建项目", in->name, c.me.displayName, "", c.nowText);
-  markRealData(c.db);
   tx.commit();
   return workspace(c, id);
 }
 
 Answer<Json> update(Call& c, const Json& body) {
-  auto in = input<pj::UpdateInput>(body);
+  auto in = inputJudged<pj::UpdateInput>(body, pj::NormalizeAndValidate);
   if (!in) return std::unexpected(in.error());
-  if (auto v = judged(pj::NormalizeAndValidate(*in)); !v) return std::unexpected(v.error());
   auto d = findProject(c, canonicalUuid(in->projectId));
   if (!d) return refuse(404, "项目不存在");
   if (!d->archivedAt.empty()) return refuse(409, "项目已归档，请先重新激活");
@@ -201,7 +198,7 @@ Answer<Json> update(Call& c, const Json& body) {
   Connection conn{d->connectorName, d->candidateName, d->relationshipLabel};
   if (l->resourceId.value_or("") != d->sourceResourceId) conn = connection(c, l->resourceId);
   const bool noNext = in->nextActionTitle.empty();
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   c.db.prepare(
           "UPDATE projects SET name = ?, goal = ?, notes = ?, organization_id = ?, source_resource_id = ?, "
           "owner_user_id = ?, stage = ?, status = ?, next_action_title = ?, next_action_at = ?, "
@@ -212,19 +209,17 @@ Answer<Json> update(Call& c, const Json& body) {
             noNext ? std::string() : resolveMe(c, in->nextActionOwnerName), conn.connector, conn.candidate,
             conn.label, c.nowText, d->id)
       .run();
-  markRealData(c.db);
   tx.commit();
   return detail(c, d->id);
 }
 
 Answer<Json> progress(Call& c, const Json& body) {
-  auto in = input<pj::ProgressInput>(body);
+  auto in = inputJudged<pj::ProgressInput>(body, pj::NormalizeAndValidate);
   if (!in) return std::unexpected(in.error());
-  if (auto v = judged(pj::NormalizeAndValidate(*in)); !v) return std::unexpected(v.error());
   auto d = findProject(c, canonicalUuid(in->projectId));
   if (!d) return refuse(404, "项目不存在");
   if (!d->archivedAt.empty()) return refuse(409, "项目已归档，请先重新激活");
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   addUpdate(c, d->id, in->title, in->summary, resolveMe(c, in->actorName), in->channel,
             canonicalTime(in->occurredAt));
   if (in->scheduleNext) {
@@ -239,20 +234,18 @@ Answer<Json> progress(Call& c, const Json& body) {
         .args(in->stage, in->status, c.nowText, d->id)
         .run();
   }
-  markRealData(c.db);
   tx.commit();
   return detail(c, d->id);
 }
 
 Answer<Json> archive(Call& c, const Json& body) {
-  auto in = input<pj::ArchiveInput>(body);
+  auto in = inputJudged<pj::ArchiveInput>(body, pj::NormalizeAndValidate);
   if (!in) return std::unexpected(in.error());
-  if (auto v = judged(pj::NormalizeAndValidate(*in)); !v) return std::unexpected(v.error());
   auto d = findProject(c, canonicalUuid(in->projectId));
   if (!d) return refuse(404, "项目不存在");
   if (!d->archivedAt.empty()) return refuse(409, "项目已归档");
   const std::string owner = resolveMe(c, in->ownerName);
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   c.db.prepare(
           "UPDATE projects SET archive_conclusion = ?, archive_reason = ?, final_result = ?, closed_at = ?, "
           "archive_owner_name = ?, archived_at = ?, updated_at = ? WHERE id = ?")
@@ -261,26 +254,23 @@ Answer<Json> archive(Call& c, const Json& body) {
       .run();
   addUpdate(c, d->id, "归档项目：" + std::string(pj::labelOf(pj::kConclusions, in->conclusion).value_or("")),
             in->reason, owner, "", c.nowText);
-  markRealData(c.db);
   tx.commit();
   return workspace(c, "");
 }
 
 Answer<Json> reactivate(Call& c, const Json& body) {
-  auto in = input<pj::ReactivateInput>(body);
+  auto in = inputJudged<pj::ReactivateInput>(body, pj::NormalizeAndValidate);
   if (!in) return std::unexpected(in.error());
-  if (auto v = judged(pj::NormalizeAndValidate(*in)); !v) return std::unexpected(v.error());
   auto d = findProject(c, canonicalUuid(in->projectId));
   if (!d) return refuse(404, "项目不存在");
   if (d->archivedAt.empty()) return refuse(409, "项目未归档");
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   c.db.prepare(
           "UPDATE projects SET archive_conclusion = '', archive_reason = '', final_result = '', closed_at = '', "
           "archive_owner_name = '', archived_at = '', status = 'active', updated_at = ? WHERE id = ?")
       .args(c.nowText, d->id)
       .run();
   addUpdate(c, d->id, "重新激活项目", "", resolveMe(c, in->actorName), "", c.nowText);
-  markRealData(c.db);
   tx.commit();
   return workspace(c, d->id);
 }

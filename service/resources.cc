@@ -44,9 +44,8 @@ Answer<Json> workspace(Call& c, const std::string& wanted) {
 }
 
 Answer<Json> create(Call& c, const Json& body) {
-  auto in = input<rs::SaveInput>(body);
+  auto in = inputJudged<rs::SaveInput>(body, rs::NormalizeAndValidate);
   if (!in) return std::unexpected(in.error());
-  if (auto v = judged(rs::NormalizeAndValidate(*in)); !v) return std::unexpected(v.error());
   std::string owner = c.me.userId;
   if (!in->ownerPersonId.empty()) {
     owner = canonicalUuid(in->ownerPersonId);
@@ -55,22 +54,20 @@ Answer<Json> create(Call& c, const Json& body) {
     if (!st.step()) return refuse(400, "负责人不存在");
   }
   const std::string id = newUuid();
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   c.db.prepare(
           "INSERT INTO resources(id, type, title, description, industry, region, status, owner_user_id, tags, "
           "created_by, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .args(id, in->type, in->title, in->description, in->industry, in->region, in->status, owner,
             joinJsonList(in->tags.value_or(std::vector<std::string>{})), c.me.userId, c.nowText, c.nowText)
       .run();
-  markRealData(c.db);
   tx.commit();
   return workspace(c, id);
 }
 
 Answer<Json> introduce(Call& c, const Json& body) {
-  auto in = input<rs::IntroductionInput>(body);
+  auto in = inputJudged<rs::IntroductionInput>(body, rs::NormalizeAndValidate);
   if (!in) return std::unexpected(in.error());
-  if (auto v = judged(rs::NormalizeAndValidate(*in)); !v) return std::unexpected(v.error());
   const std::string resourceId = canonicalUuid(in->resourceId);
   {
     Stmt st = c.db.prepare("SELECT 1 FROM resources WHERE id = ?");
@@ -82,7 +79,7 @@ Answer<Json> introduce(Call& c, const Json& body) {
   const std::string id = newUuid();
   std::string plan = in->purpose;
   if (!in->notes.empty()) plan += plan.empty() ? in->notes : "\n" + in->notes;
-  Tx tx(c.db);
+  WriteTx tx(c.db);
   // The introduction becomes a follow-up task of the member who plans it.
   const std::string taskId = insertTask(c, person->id, in->title, canonicalTime(in->scheduledAt), in->ownerName, plan);
   c.db.prepare(
@@ -92,7 +89,6 @@ Answer<Json> introduce(Call& c, const Json& body) {
       .args(id, resourceId, person->id, c.me.userId, in->contactMethod, in->purpose, in->title,
             canonicalTime(in->scheduledAt), in->ownerName, in->notes, taskId, c.nowText)
       .run();
-  markRealData(c.db);
   tx.commit();
   return encode(rs::IntroductionResult{id, taskId, "planned", c.nowText});
 }

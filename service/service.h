@@ -1,7 +1,8 @@
 // The team service as a function from requests to answers.
 //
-// Service owns the store and routes every request: the identity paths under
-// /api/v1/setup, /api/v1/auth and /api/v1/team, and the business operations at
+// Service owns the store and dispatches every request through the route table
+// (routes.cc): the identity paths under /api/v1/setup, /api/v1/auth and
+// /api/v1/team (accounts.cc), and the business operations at
 // POST /api/v1/business/<name>. It knows nothing about sockets; server.cc
 // feeds it from cpp-httplib. Every answer body is JSON; a refusal is
 // {"error": "<message>"}.
@@ -40,29 +41,17 @@ class Service {
 
   HttpAnswer handle(const HttpRequest& req);
   Store& store() { return *store_; }
+  const Operations& operations() const { return operations_; }
+
+  // Sign-in attempts per user name and per client address.
+  RateLimiter loginByName{10, std::chrono::seconds(60)};
+  RateLimiter loginByAddress{30, std::chrono::seconds(60)};
 
  private:
-  Answer<Json> route(const HttpRequest& req, int& okStatus, std::string& allow);
-  Answer<Caller> authenticate(const HttpRequest& req);
-
-  Answer<Json> setupStatus();
-  Answer<Json> bootstrap(const Json& body);
-  Answer<Json> login(const Json& body, const std::string& remoteAddr);
-  Answer<Json> me(const Caller& c);
-  Answer<Json> logout(const HttpRequest& req);
-  Answer<Json> changePassword(const Caller& c, const Json& body);
-  Answer<Json> listMembers(const Caller& c);
-  Answer<Json> createMember(const Caller& c, const Json& body);
-  Answer<Json> updateRole(const Caller& c, const Json& body);
-  Answer<Json> updateStatus(const Caller& c, const Json& body);
-  Answer<Json> resetPassword(const Caller& c, const Json& body);
-  Answer<Json> business(const Caller& c, const std::string& name, const Json& body);
+  Answer<Json> dispatch(const HttpRequest& req, int& okStatus, std::string& allow);
 
   std::unique_ptr<Store> store_;
   Operations operations_;
-  // Sign-in attempts per user name and per client address.
-  RateLimiter loginByName_{10, std::chrono::seconds(60)};
-  RateLimiter loginByAddress_{30, std::chrono::seconds(60)};
 };
 
 }  // namespace corvane::teamd

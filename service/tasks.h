@@ -1,5 +1,5 @@
 // Follow-up tasks, shared by follow-ups, quick-record reminders and
-// resource introductions. Tasks belong to the member who created them.
+// resource introductions (tasks.cc). Tasks belong to the member who created them.
 #pragma once
 
 #include <optional>
@@ -9,6 +9,11 @@
 #include "followups/records.h"
 
 namespace corvane::teamd {
+
+// The columns readTask reads, from followups f joined with people p; append
+// the WHERE and ORDER BY.
+extern const char* const kTaskSelect;
+followups::Task readTask(const Stmt& st);
 
 // Inserts an open task (the caller holds the transaction). `dueAt` must be
 // canonical time text. Returns the new id.
