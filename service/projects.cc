@@ -106,8 +106,12 @@ struct Links {
   std::string ownerId;
 };
 
-// Checks the referenced organization, resource and owner.
-Answer<Links> links(Call& c, const std::string& orgId, const std::string& resourceId, const std::string& ownerId) {
+// Checks the referenced organization, resource and owner. A new owner must
+// be an active member; `currentOwnerId` (the owner already stored) is kept
+// even when that account was disabled since, so that a project can always be
+// saved again unchanged.
+Answer<Links> links(Call& c, const std::string& orgId, const std::string& resourceId, const std::string& ownerId,
+                    const std::string& currentOwnerId = "") {
   Links l;
   if (!orgId.empty()) {
     Stmt st = c.db.prepare("SELECT id FROM organizations WHERE id = ?");
@@ -123,8 +127,9 @@ Answer<Links> links(Call& c, const std::string& orgId, const std::string& resour
   }
   l.ownerId = c.me.userId;
   if (!ownerId.empty()) {
-    Stmt st = c.db.prepare("SELECT id FROM users WHERE id = ? AND status = 'active'");
-    st.args(canonicalUuid(ownerId));
+    const std::string wanted = canonicalUuid(ownerId);
+    Stmt st = c.db.prepare("SELECT id FROM users WHERE id = ? AND (status = 'active' OR id = ?)");
+    st.args(wanted, currentOwnerId);
     if (!st.step()) return refuse(400, "负责人不存在");
     l.ownerId = st.text(0);
   }
@@ -165,8 +170,22 @@ void addUpdate(Call& c, const std::string& projectId, const std::string& title, 
       .run();
 }
 
+// A new project's next action obeys the rules of an edit: a time needs a
+// title, a title needs a valid time and is at most 200 characters. Otherwise
+// a project could be created that its own edit form cannot save again.
+Status createRules(pj::CreateInput& in) {
+  if (auto s = pj::NormalizeAndValidate(in); !s) return s;
+  pj::UpdateInput next;
+  next.nextActionTitle = in.nextActionTitle;
+  next.nextActionAt = in.nextActionAt;
+  next.nextActionOwnerName = in.nextActionOwnerName;
+  if (auto s = pj::validateNextAction(next); !s) return s;
+  in.nextActionOwnerName = next.nextActionOwnerName;
+  return ok();
+}
+
 Answer<Json> create(Call& c, const Json& body) {
-  auto in = inputJudged<pj::CreateInput>(body, pj::NormalizeAndValidate);
+  auto in = inputJudged<pj::CreateInput>(body, createRules);
   if (!in) return std::unexpected(in.error());
   auto l = links(c, in->organizationId, in->sourceResourceId, in->ownerPersonId);
   if (!l) return std::unexpected(l.error());
@@ -193,7 +212,7 @@ Answer<Json> update(Call& c, const Json& body) {
   auto d = findProject(c, canonicalUuid(in->projectId));
   if (!d) return refuse(404, "项目不存在");
   if (!d->archivedAt.empty()) return refuse(409, "项目已归档，请先重新激活");
-  auto l = links(c, in->organizationId, in->sourceResourceId, in->ownerPersonId);
+  auto l = links(c, in->organizationId, in->sourceResourceId, in->ownerPersonId, d->ownerPersonId);
   if (!l) return std::unexpected(l.error());
   Connection conn{d->connectorName, d->candidateName, d->relationshipLabel};
   if (l->resourceId.value_or("") != d->sourceResourceId) conn = connection(c, l->resourceId);
