@@ -1,5 +1,6 @@
 // The identity paths: first-time set-up, sign-in and sessions, one's own
 // password, and the administration of team members.
+#include "core/wire_messages.h"
 #include "identity/records.h"
 #include "identity/rules.h"
 #include "routes.h"
@@ -16,9 +17,9 @@ constexpr int64_t kSessionLifetimeMs = 14LL * 24 * 3600 * 1000;
 // last_seen_at is refreshed at most this often, so reads do not all write.
 constexpr int64_t kLastSeenResolutionMs = 60 * 1000;
 
-const char* const kSessionExpired = "登录状态已失效";
-const char* const kForbidden = "没有团队成员管理权限";
-const char* const kMemberNotFound = "团队成员不存在";
+using wire::kForbidden;
+using wire::kMemberNotFound;
+using wire::kSessionExpired;
 const char* const kSelfAction = "不能对当前账号执行该操作";
 const char* const kLastAdmin = "必须保留至少一名启用中的管理员";
 
@@ -131,7 +132,7 @@ Answer<Json> bootstrap(Request& r) {
   if (!in) return std::unexpected(in.error());
   {
     Store::Lock lock(db.mutex());
-    if (!loadWorkspace(db).id.empty()) return refuse(409, "团队已经完成初始化");
+    if (!loadWorkspace(db).id.empty()) return refuse(409, wire::kAlreadyInitialized);
   }
   auto hash = hashPassword(in->password);
   if (!hash) return refuse(500, hash.error().text());
@@ -139,7 +140,7 @@ Answer<Json> bootstrap(Request& r) {
   Store::Lock lock(db.mutex());
   Tx tx(db);
   // Checked again under the lock: two first-time set-ups may race.
-  if (!loadWorkspace(db).id.empty()) return refuse(409, "团队已经完成初始化");
+  if (!loadWorkspace(db).id.empty()) return refuse(409, wire::kAlreadyInitialized);
   Account a;
   a.caller = Caller{newUuid(), in->username, in->displayName, "admin", false};
   db.prepare("INSERT INTO workspace(id, name, created_at) VALUES (?, ?, ?)")
@@ -171,7 +172,7 @@ Answer<Json> login(Request& r) {
   // An unknown or disabled account costs the same hash as a known one and
   // gets the same answer, so neither timing nor text tells them apart.
   const bool match = verifyPassword(a ? a->passwordHash : dummyHash(), in->password);
-  if (!a || !match || a->status != "active") return refuse(401, "用户名或密码错误");
+  if (!a || !match || a->status != "active") return refuse(401, wire::kInvalidCredentials);
   Store::Lock lock(db.mutex());
   Tx tx(db);
   auto session = openSession(db, *a, nowMs());

@@ -29,8 +29,8 @@ struct Refusal {
 template <class T>
 using Answer = std::expected<T, Refusal>;
 
-inline std::unexpected<Refusal> refuse(int status, std::string message) {
-  return std::unexpected<Refusal>(Refusal{status, std::move(message)});
+inline std::unexpected<Refusal> refuse(int status, std::string_view message) {
+  return std::unexpected<Refusal>(Refusal{status, std::string(message)});
 }
 
 // The signed-in account making a request.

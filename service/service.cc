@@ -1,5 +1,6 @@
 #include "service.h"
 
+#include "core/wire_messages.h"
 #include "routes.h"
 #include "util.h"
 
@@ -93,8 +94,8 @@ Answer<Json> Service::dispatch(const HttpRequest& req, int& okStatus, std::strin
 Answer<Json> business(Request& r) {
   const Operations& ops = r.service.operations();
   auto it = ops.find(r.tail);
-  if (it == ops.end()) return refuse(404, "业务接口不存在");
-  if (r.caller->mustChangePassword) return refuse(403, "请先修改初始密码");
+  if (it == ops.end()) return refuse(404, wire::kUnknownOperation);
+  if (r.caller->mustChangePassword) return refuse(403, wire::kPasswordChangeRequired);
   const int64_t now = nowMs();
   Store& db = r.service.store();
   std::unique_lock<std::mutex> lock(db.mutex());

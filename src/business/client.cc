@@ -5,6 +5,7 @@
 #include <spanstream>
 #include <utility>
 
+#include "core/wire_messages.h"
 #include "identity/errors.h"
 #include "platform/failures.h"
 
@@ -18,9 +19,6 @@ struct ErrorBody {
   std::string error;
 };
 CORVANE_RECORD(ErrorBody, error)
-
-constexpr std::string_view kPasswordChangeMessage = "请先修改初始密码";
-constexpr std::string_view kUnknownOperationMessage = "业务接口不存在";
 
 // Reads the first JSON value of `text`; whatever follows it is not looked
 // at. An empty text, or one holding only white space, is an error.
@@ -69,11 +67,11 @@ Error decodeError(const platform::HttpResponse& response) {
     case 401:
       return failures::Failure(failures::kSessionExpired, identity::ErrSessionExpired());
     case 403:
-      return failures::Failure(message == kPasswordChangeMessage
+      return failures::Failure(message == wire::kPasswordChangeRequired
                                    ? failures::kPasswordChangeRequired
                                    : failures::kForbidden);
     case 404:
-      if (message.empty() || message == kUnknownOperationMessage) {
+      if (message.empty() || message == wire::kUnknownOperation) {
         return failures::Failure(failures::kEndpointMissing);
       }
       break;

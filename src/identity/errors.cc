@@ -1,30 +1,39 @@
 #include "identity/errors.h"
 
+#include "core/wire_messages.h"
+
 namespace corvane::identity {
 
+namespace {
+
+Error sentinel(std::string_view id, std::string_view text) {
+  return Error::sentinel(std::string(id), std::string(text));
+}
+
+}  // namespace
+
 const Error& ErrForbidden() {
-  static const Error e = Error::sentinel(std::string(kErrForbidden), "没有团队成员管理权限");
+  static const Error e = sentinel(kErrForbidden, wire::kForbidden);
   return e;
 }
 
 const Error& ErrMemberNotFound() {
-  static const Error e = Error::sentinel(std::string(kErrMemberNotFound), "团队成员不存在");
+  static const Error e = sentinel(kErrMemberNotFound, wire::kMemberNotFound);
   return e;
 }
 
 const Error& ErrAlreadyInitialized() {
-  static const Error e =
-      Error::sentinel(std::string(kErrAlreadyInitialized), "团队已经完成初始化");
+  static const Error e = sentinel(kErrAlreadyInitialized, wire::kAlreadyInitialized);
   return e;
 }
 
 const Error& ErrInvalidCredentials() {
-  static const Error e = Error::sentinel(std::string(kErrInvalidCredentials), "用户名或密码错误");
+  static const Error e = sentinel(kErrInvalidCredentials, wire::kInvalidCredentials);
   return e;
 }
 
 const Error& ErrSessionExpired() {
-  static const Error e = Error::sentinel(std::string(kErrSessionExpired), "登录状态已失效");
+  static const Error e = sentinel(kErrSessionExpired, wire::kSessionExpired);
   return e;
 }
 
