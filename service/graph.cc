@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <set>
+#include <tuple>
 
 namespace corvane::teamd {
 
@@ -35,6 +37,13 @@ RelationGraph::RelationGraph(Store& db, const Caller& me) {
   }
   start_ = "u:" + me.userId;
   nodes_[start_] = GraphNode{me.userId, true, me.displayName, "我"};
+  // (member key, person key) pairs with a real contact, and those already
+  // joined by a maintained or known link.
+  std::set<std::pair<std::string, std::string>> contacted, joined;
+  {
+    Stmt st = db.prepare("SELECT DISTINCT user_id, person_id FROM interactions WHERE type <> 'note'");
+    while (st.step()) contacted.emplace("u:" + st.text(0), "p:" + st.text(1));
+  }
   {
     Stmt st = db.prepare("SELECT id, name, company, role, owner_id, introducer_id FROM people");
     std::vector<std::tuple<std::string, std::string, std::string>> pending;
@@ -44,13 +53,21 @@ RelationGraph::RelationGraph(Store& db, const Caller& me) {
       pending.emplace_back("p:" + id, "u:" + st.text(4), st.isNull(5) ? "" : "p:" + st.text(5));
     }
     for (const auto& [p, owner, intro] : pending) {
-      link(owner, p, "负责维护", true);
+      link(owner, p, "负责维护", contacted.count({owner, p}) > 0);
+      joined.emplace(owner, p);
       if (!intro.empty()) link(intro, p, "引荐", true);
     }
   }
   {
     Stmt st = db.prepare("SELECT user_id, person_id, strength FROM relationships");
-    while (st.step()) link("u:" + st.text(0), "p:" + st.text(1), strengthLabel(st.text(2)), st.text(2) != "general");
+    while (st.step()) {
+      std::pair<std::string, std::string> pair{"u:" + st.text(0), "p:" + st.text(1)};
+      link(pair.first, pair.second, strengthLabel(st.text(2)), st.text(2) != "general" || contacted.count(pair) > 0);
+      joined.insert(std::move(pair));
+    }
+  }
+  for (const auto& pair : contacted) {
+    if (!joined.count(pair)) link(pair.first, pair.second, "有过联系", true);
   }
   {
     Stmt st = db.prepare("SELECT source_id, target_id, label FROM person_links");
@@ -60,7 +77,10 @@ RelationGraph::RelationGraph(Store& db, const Caller& me) {
     if (node.member && key != start_) link(start_, key, "团队同事", true);
   }
   for (auto& [key, links] : adj_) {
-    std::stable_sort(links.begin(), links.end(), [](const Link& a, const Link& b) { return a.to < b.to; });
+    std::stable_sort(links.begin(), links.end(), [](const Link& a, const Link& b) {
+      if (a.to != b.to) return a.to < b.to;
+      return a.verified && !b.verified;
+    });
   }
   // Breadth-first from the member.
   std::deque<std::string> queue{start_};

@@ -1,14 +1,20 @@
 // The relationship graph behind paths to a contact.
 //
 // Nodes are team members and people. Links, all usable both ways:
-//   member - person   the member maintains the person ("负责维护"), or has
-//                     recorded knowing them (label from the strength;
-//                     verified unless the strength is "general");
+//   member - person   the member maintains the person ("负责维护"), has
+//                     recorded knowing them (label from the strength), or,
+//                     with neither, has recorded a real contact with them
+//                     ("有过联系");
 //   person - person   one introduced the other ("引荐") or a recorded link
 //                     (its own label); both verified;
 //   me - member       colleagues in the same team ("团队同事"), verified.
+// A member - person link is verified only when it rests on real contact: the
+// member's own statement of knowing the person well ("familiar" or "close")
+// or a contact the member recorded with them. A memo ("note") is not contact
+// and confirms nothing.
 // A path is the shortest one from the signed-in member found breadth-first;
-// among equally short paths the one through smaller node keys wins, so the
+// among equally short paths the one through smaller node keys wins, and
+// between two nodes a verified link wins over an unverified one, so the
 // answer is deterministic.
 #pragma once
 

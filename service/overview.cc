@@ -102,13 +102,12 @@ Answer<Json> get(Call& c, const Json&) {
   }
   if (!open.empty()) {
     RelationGraph graph(c.db, c.me);
-    const auto names = userNames(c.db);
     for (const auto& r : open) {
       ov::Opportunity o;
       o.id = r.id;
       o.title = r.title;
       o.tags = splitJsonList(r.tags);
-      if (auto it = names.find(r.ownerId); it != names.end()) o.owner = it->second;
+      o.owner = r.ownerName;
       if (auto t = parseTime(r.createdAt)) o.createdAgo = agoText(daysBetween(*t, c.now));
       o.candidates.emplace();
       auto cands = matchCandidates(c, r, graph, 3);

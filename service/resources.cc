@@ -14,7 +14,6 @@ namespace rs = corvane::resources;
 constexpr std::size_t kCandidateLimit = 10;
 
 Answer<Json> workspace(Call& c, const std::string& wanted) {
-  const auto names = userNames(c.db);
   std::vector<ResourceRow> rows;
   {
     Stmt st = c.db.prepare(std::string(kResourceSelect) + " ORDER BY updated_at DESC, id");
@@ -24,9 +23,8 @@ Answer<Json> workspace(Call& c, const std::string& wanted) {
   w.resources.emplace();
   const ResourceRow* selected = nullptr;
   for (const auto& r : rows) {
-    auto owner = names.find(r.ownerId);
-    w.resources->push_back({r.id, r.type, r.title, r.description, r.industry, r.region, r.status, r.ownerId,
-                            owner == names.end() ? "" : owner->second, r.updatedAt, splitJsonList(r.tags)});
+    w.resources->push_back({r.id, r.type, r.title, r.description, r.industry, r.region, r.status, r.ownerRef(),
+                            r.ownerName, r.updatedAt, splitJsonList(r.tags)});
     if (r.id == wanted) selected = &r;
   }
   if (!wanted.empty() && !selected) return refuse(404, "资源不存在");
@@ -46,28 +44,43 @@ Answer<Json> workspace(Call& c, const std::string& wanted) {
 Answer<Json> create(Call& c, const Json& body) {
   auto in = inputJudged<rs::SaveInput>(body, rs::NormalizeAndValidate);
   if (!in) return std::unexpected(in.error());
-  std::string owner = c.me.userId;
+  // The responsible person is one of the team's contacts (what the screen
+  // offers) or an active member; empty means the signed-in member.
+  std::string ownerUser = c.me.userId;
+  std::optional<std::string> ownerPerson;
   if (!in->ownerPersonId.empty()) {
-    owner = canonicalUuid(in->ownerPersonId);
-    Stmt st = c.db.prepare("SELECT 1 FROM users WHERE id = ? AND status = 'active'");
-    st.args(owner);
-    if (!st.step()) return refuse(400, "负责人不存在");
+    const std::string wanted = canonicalUuid(in->ownerPersonId);
+    if (auto person = findPerson(c.db, wanted)) {
+      ownerPerson = person->id;
+    } else {
+      Stmt st = c.db.prepare("SELECT 1 FROM users WHERE id = ? AND status = 'active'");
+      st.args(wanted);
+      if (wanted.empty() || !st.step()) return refuse(400, "负责人不存在");
+      ownerUser = wanted;
+    }
   }
   const std::string id = newUuid();
   WriteTx tx(c.db);
   c.db.prepare(
-          "INSERT INTO resources(id, type, title, description, industry, region, status, owner_user_id, tags, "
-          "created_by, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .args(id, in->type, in->title, in->description, in->industry, in->region, in->status, owner,
+          "INSERT INTO resources(id, type, title, description, industry, region, status, owner_user_id, "
+          "owner_person_id, tags, created_by, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+      .args(id, in->type, in->title, in->description, in->industry, in->region, in->status, ownerUser, ownerPerson,
             joinJsonList(in->tags.value_or(std::vector<std::string>{})), c.me.userId, c.nowText, c.nowText)
       .run();
   tx.commit();
   return workspace(c, id);
 }
 
+// Free text the record's rule set leaves open still has a ceiling here: the
+// purpose is a short label (the interface sends one of its own).
+constexpr std::size_t kPurposeLimit = 50;
+// The follow-up task's plan notes hold at most what a task's own notes may.
+constexpr std::size_t kTaskNotesLimit = 500;
+
 Answer<Json> introduce(Call& c, const Json& body) {
   auto in = inputJudged<rs::IntroductionInput>(body, rs::NormalizeAndValidate);
   if (!in) return std::unexpected(in.error());
+  if (codePoints(in->purpose) > kPurposeLimit) return refuse(400, "对接目的不能超过 50 个字");
   const std::string resourceId = canonicalUuid(in->resourceId);
   {
     Stmt st = c.db.prepare("SELECT 1 FROM resources WHERE id = ?");
@@ -77,8 +90,11 @@ Answer<Json> introduce(Call& c, const Json& body) {
   auto person = findPerson(c.db, canonicalUuid(in->candidatePersonId));
   if (!person) return refuse(404, "联系人不存在");
   const std::string id = newUuid();
+  // The task carries purpose and notes together; the introduction keeps both
+  // whole.
   std::string plan = in->purpose;
   if (!in->notes.empty()) plan += plan.empty() ? in->notes : "\n" + in->notes;
+  plan = prefixChars(plan, kTaskNotesLimit);
   WriteTx tx(c.db);
   // The introduction becomes a follow-up task of the member who plans it.
   const std::string taskId = insertTask(c, person->id, in->title, canonicalTime(in->scheduledAt), in->ownerName, plan);

@@ -222,6 +222,11 @@ CREATE TABLE project_updates(
   created_at TEXT NOT NULL);
 CREATE INDEX project_updates_project ON project_updates(project_id, occurred_at);
 )sql",
+    // 2: a resource's responsible person may be one of the team's contacts
+    // (owner_user_id then stays the member who recorded it).
+    R"sql(
+ALTER TABLE resources ADD COLUMN owner_person_id TEXT REFERENCES people(id);
+)sql",
 };
 
 [[noreturn]] void throwSqlite(sqlite3* db, const char* what) {
