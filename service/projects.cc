@@ -257,6 +257,8 @@ Answer<Json> progress(Call& c, const Json& body) {
   return detail(c, d->id);
 }
 
+// Archiving clears the planned next action (the archive form promises it) and
+// keeps every timeline entry.
 Answer<Json> archive(Call& c, const Json& body) {
   auto in = inputJudged<pj::ArchiveInput>(body, pj::NormalizeAndValidate);
   if (!in) return std::unexpected(in.error());
@@ -267,7 +269,8 @@ Answer<Json> archive(Call& c, const Json& body) {
   WriteTx tx(c.db);
   c.db.prepare(
           "UPDATE projects SET archive_conclusion = ?, archive_reason = ?, final_result = ?, closed_at = ?, "
-          "archive_owner_name = ?, archived_at = ?, updated_at = ? WHERE id = ?")
+          "archive_owner_name = ?, archived_at = ?, updated_at = ?, next_action_title = '', next_action_at = '', "
+          "next_action_owner_name = '' WHERE id = ?")
       .args(in->conclusion, in->reason, in->finalResult, canonicalTime(in->closedAt), owner, c.nowText, c.nowText,
             d->id)
       .run();

@@ -117,5 +117,31 @@ TEST_F(ProjectsTest, CreationJudgesTheNextActionLikeAnEdit) {
   }
 }
 
+TEST_F(ProjectsTest, ArchivingClearsTheNextActionAndKeepsTheTimeline) {
+  Json d = created(createInput("归档项目", {{"nextActionTitle", "回访"}, {"nextActionAt", "2026-06-01T02:00:00Z"}}));
+  const std::string id = d["id"].get<std::string>();
+  Reply archived = teamd_->call("projects.archive",
+                                {{"projectId", id},
+                                 {"conclusion", "paused"},
+                                 {"reason", "预算冻结"},
+                                 {"finalResult", ""},
+                                 {"closedAt", "2026-05-20T04:00:00.000Z"},
+                                 {"ownerName", ""}},
+                                admin_);
+  ASSERT_EQ(archived.status, 200) << archived.raw;
+  Reply after = teamd_->call("projects.detail", {{"id", id}}, admin_);
+  EXPECT_EQ(after.body["nextActionTitle"], "");
+  EXPECT_EQ(after.body["nextActionAt"], "");
+  ASSERT_EQ(after.body["updates"].size(), 2u) << after.raw;
+  EXPECT_EQ(after.body["updates"][0]["title"], "归档项目：暂缓");
+  EXPECT_EQ(after.body["updates"][1]["title"], "创建项目");
+
+  Reply back = teamd_->call("projects.reactivate", {{"projectId", id}, {"actorName", "我"}}, admin_);
+  ASSERT_EQ(back.status, 200) << back.raw;
+  EXPECT_EQ(back.body["selectedProjectId"], id);
+  Reply again = teamd_->call("projects.update", unchanged(teamd_->call("projects.detail", {{"id", id}}, admin_).body), admin_);
+  EXPECT_EQ(again.status, 200) << again.raw;
+}
+
 }  // namespace
 }  // namespace corvane::teamd::testing
