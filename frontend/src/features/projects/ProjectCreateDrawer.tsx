@@ -1,0 +1,232 @@
+import { useEffect, useId, useRef, useState } from 'react';
+import { CreateProject, GetProjectCreateOptions } from '../../bridge/backend';
+import type { ProjectCreateOptions, ProjectWorkspace } from '../../bridge/records';
+import { FormField } from '../../components/FormField';
+import { FormSection, ProjectDrawer } from './ProjectDrawer';
+import { failureText } from './failure';
+import {
+  ME,
+  ME_CHOICE_LABEL,
+  checkCreate,
+  createFormDefaults,
+  createInput,
+  hasErrors,
+  type CreateField,
+  type CreateForm,
+  type Errors,
+} from './projectForms';
+import { STAGES, STATUSES } from './projectValues';
+
+export interface ProjectCreateDrawerProps {
+  onClose: () => void;
+  /** The workspace the service answers with after creating the project. */
+  onCreated: (workspace: ProjectWorkspace) => void;
+}
+
+export const OPTIONS_FAILED_TEXT = '组织、资源或负责人选项暂时无法加载';
+
+/** "新增项目": a fresh form at every opening. */
+export function ProjectCreateDrawer({ onClose, onCreated }: ProjectCreateDrawerProps) {
+  const id = useId();
+  const nameRef = useRef<HTMLInputElement>(null);
+  const [form, setForm] = useState<CreateForm>(() => createFormDefaults());
+  const [options, setOptions] = useState<ProjectCreateOptions | undefined>();
+  const [optionsFailed, setOptionsFailed] = useState(false);
+  const [errors, setErrors] = useState<Errors<CreateField>>({});
+  const [saving, setSaving] = useState(false);
+  const [saveError, setSaveError] = useState('');
+
+  useEffect(() => {
+    let live = true;
+    GetProjectCreateOptions().then(
+      (answer) => {
+        if (live) setOptions(answer);
+      },
+      () => {
+        if (live) setOptionsFailed(true);
+      },
+    );
+    // After the drawer has taken focus for itself.
+    const timer = window.setTimeout(() => nameRef.current?.focus(), 0);
+    return () => {
+      live = false;
+      window.clearTimeout(timer);
+    };
+  }, []);
+
+  function set<K extends keyof CreateForm>(key: K, value: CreateForm[K]) {
+    setForm((current) => ({ ...current, [key]: value }));
+  }
+
+  async function save() {
+    const found = checkCreate(form);
+    setErrors(found);
+    if (hasErrors(found)) return;
+    setSaving(true);
+    setSaveError('');
+    try {
+      onCreated(await CreateProject(createInput(form)));
+    } catch (error) {
+      setSaveError(failureText(error, '保存项目失败'));
+      setSaving(false);
+    }
+  }
+
+  const organizations = options?.organizations ?? [];
+  const resources = options?.resources ?? [];
+  const people = options?.people ?? [];
+
+  return (
+    <ProjectDrawer
+      title="新增项目"
+      subtitle="把资源机会转为可持续推进的项目"
+      saving={saving}
+      error={saveError}
+      lead={
+        optionsFailed && (
+          <p className="drawer-warning" role="status">
+            {OPTIONS_FAILED_TEXT}
+          </p>
+        )
+      }
+      footerNote="保存后将出现在项目机会列表"
+      submitText="保存项目"
+      savingText="保存中…"
+      onSubmit={save}
+      onClose={onClose}
+    >
+      <FormSection title="基本信息">
+        <FormField label="项目名称" htmlFor={`${id}-name`} required error={errors.name}>
+          <input
+            ref={nameRef}
+            id={`${id}-name`}
+            maxLength={160}
+            placeholder="请输入项目名称"
+            value={form.name}
+            aria-invalid={errors.name ? true : undefined}
+            onChange={(e) => {
+              set('name', e.target.value);
+              if (e.target.value.trim()) setErrors((current) => ({ ...current, name: undefined }));
+            }}
+          />
+        </FormField>
+        <FormField label="关联组织" htmlFor={`${id}-org`}>
+          <select id={`${id}-org`} value={form.organizationId} onChange={(e) => set('organizationId', e.target.value)}>
+            <option value="">暂不关联组织</option>
+            {organizations.map((o) => (
+              <option key={o.id} value={o.id}>
+                {o.name}
+              </option>
+            ))}
+          </select>
+        </FormField>
+        <FormField label="来源资源" htmlFor={`${id}-resource`}>
+          <select
+            id={`${id}-resource`}
+            value={form.sourceResourceId}
+            onChange={(e) => set('sourceResourceId', e.target.value)}
+          >
+            <option value="">暂不关联资源</option>
+            {resources.map((r) => (
+              <option key={r.id} value={r.id}>
+                {r.title}
+              </option>
+            ))}
+          </select>
+        </FormField>
+        {form.sourceResourceId && <p className="form-hint">关联资源后，可沿用已有联系人与可信关系路径</p>}
+      </FormSection>
+
+      <FormSection title="推进设置">
+        <div className="form-grid">
+          <FormField label="负责人" htmlFor={`${id}-owner`}>
+            <select id={`${id}-owner`} value={form.ownerPersonId} onChange={(e) => set('ownerPersonId', e.target.value)}>
+              <option value="">{ME_CHOICE_LABEL}</option>
+              {people.map((p) => (
+                <option key={p.id} value={p.id}>
+                  {p.name}
+                </option>
+              ))}
+            </select>
+          </FormField>
+          <FormField label="下一步负责人" htmlFor={`${id}-next-owner`}>
+            <select
+              id={`${id}-next-owner`}
+              value={form.nextActionOwnerName}
+              onChange={(e) => set('nextActionOwnerName', e.target.value)}
+            >
+              <option value={ME}>{ME_CHOICE_LABEL}</option>
+              {people
+                .filter((p) => p.name !== ME)
+                .map((p) => (
+                  <option key={p.id} value={p.name}>
+                    {p.name}
+                  </option>
+                ))}
+            </select>
+          </FormField>
+          <FormField label="当前阶段" htmlFor={`${id}-stage`}>
+            <select id={`${id}-stage`} value={form.stage} onChange={(e) => set('stage', e.target.value)}>
+              {STAGES.map((s) => (
+                <option key={s.value} value={s.value}>
+                  {s.label}
+                </option>
+              ))}
+            </select>
+          </FormField>
+          <FormField label="项目状态" htmlFor={`${id}-status`}>
+            <select id={`${id}-status`} value={form.status} onChange={(e) => set('status', e.target.value)}>
+              {STATUSES.map((s) => (
+                <option key={s.value} value={s.value}>
+                  {s.label}
+                </option>
+              ))}
+            </select>
+          </FormField>
+        </div>
+      </FormSection>
+
+      <FormSection title="下一步行动">
+        <FormField label="行动标题" htmlFor={`${id}-next-title`}>
+          <input
+            id={`${id}-next-title`}
+            maxLength={200}
+            placeholder="例如：确认需求并安排方案交流"
+            value={form.nextActionTitle}
+            onChange={(e) => set('nextActionTitle', e.target.value)}
+          />
+        </FormField>
+        <div className="form-grid">
+          <FormField label="计划日期" htmlFor={`${id}-date`} error={errors.plannedDate}>
+            <input
+              id={`${id}-date`}
+              type="date"
+              value={form.plannedDate}
+              aria-invalid={errors.plannedDate ? true : undefined}
+              onChange={(e) => {
+                set('plannedDate', e.target.value);
+                setErrors((current) => ({ ...current, plannedDate: undefined }));
+              }}
+            />
+          </FormField>
+          <FormField label="计划时间" htmlFor={`${id}-time`}>
+            <input id={`${id}-time`} type="time" value={form.plannedTime} onChange={(e) => set('plannedTime', e.target.value)} />
+          </FormField>
+        </div>
+        <FormField label="项目备注" htmlFor={`${id}-notes`}>
+          <textarea
+            id={`${id}-notes`}
+            rows={4}
+            maxLength={500}
+            placeholder="记录项目背景、关键约束或合作目标"
+            value={form.notes}
+            onChange={(e) => set('notes', e.target.value)}
+          />
+        </FormField>
+        <p className="form-counter" aria-live="polite">
+          {form.notes.length} / 500
+        </p>
+      </FormSection>
+    </ProjectDrawer>
+  );
+}

@@ -1,0 +1,300 @@
+import { Archive, ArrowLeft, NotebookPen, PencilLine, RotateCcw } from 'lucide-react';
+import { useEffect, useState } from 'react';
+import { GetProjectDetail } from '../../bridge/backend';
+import type { ProjectDetail } from '../../bridge/records';
+import { Avatar } from '../../components/Avatar';
+import { initialOf, personTone } from '../../bridge/helpers';
+import { ProjectArchiveDrawer } from './ProjectArchiveDrawer';
+import { ProjectEditDrawer } from './ProjectEditDrawer';
+import { ProjectProgressDrawer } from './ProjectProgressDrawer';
+import { PersonBadge, ProjectStageProgress, RelationPath } from './ProjectParts';
+import { failureText } from './failure';
+import { formatDay, formatMonthDayTime, formatPlannedTime, formatUpdatedAgo } from './projectFormat';
+import { ME } from './projectForms';
+import { DETAIL_TRACK_LABELS, organizationRelationshipLabel, stageLabel, statusLabel } from './projectValues';
+import { archivedRouteHash } from './workspaceRules';
+import './projects.css';
+
+type DrawerKind = 'edit' | 'progress' | 'archive' | undefined;
+
+function backToWorkspace() {
+  window.location.hash = '#/projects';
+}
+
+export function ProjectDetailPage({ projectId }: { projectId: string }) {
+  const [detail, setDetail] = useState<ProjectDetail | undefined>();
+  const [loading, setLoading] = useState(true);
+  const [error, setError] = useState('');
+  const [attempt, setAttempt] = useState(0);
+  const [drawer, setDrawer] = useState<DrawerKind>();
+
+  useEffect(() => {
+    let live = true;
+    setLoading(true);
+    setError('');
+    GetProjectDetail(projectId).then(
+      (answer) => {
+        if (!live) return;
+        setDetail(answer && answer.id ? answer : undefined);
+        setLoading(false);
+      },
+      (failure: unknown) => {
+        if (!live) return;
+        setDetail(undefined);
+        setError(failureText(failure, '读取项目详情失败'));
+        setLoading(false);
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [projectId, attempt]);
+
+  if (loading) {
+    return <section className="project-page project-page--loading" aria-label="正在读取项目详情" aria-busy="true" />;
+  }
+  if (!detail) {
+    return (
+      <section className="project-page" aria-label="项目详情">
+        <div className="detail-failure" role="alert">
+          <p className="detail-failure__title">项目详情暂时无法读取</p>
+          <p className="detail-failure__text">{error || '项目不存在'}</p>
+          <div className="detail-failure__actions">
+            <button type="button" className="button" onClick={() => setAttempt((n) => n + 1)}>
+              <RotateCcw size={16} aria-hidden="true" />
+              重试
+            </button>
+            <button type="button" className="button" onClick={backToWorkspace}>
+              返回项目管理
+            </button>
+          </div>
+        </div>
+      </section>
+    );
+  }
+
+  const d = detail;
+  const archived = d.archivedAt !== '';
+  const updates = d.updates ?? [];
+
+  return (
+    <section className="project-page project-detail" aria-labelledby="project-detail-title">
+      <header className="project-card detail-header">
+        <div className="detail-header__bar">
+          <button type="button" className="button button--quiet" onClick={backToWorkspace}>
+            <ArrowLeft size={16} aria-hidden="true" />
+            返回项目管理
+          </button>
+          {!archived && (
+            <div className="detail-header__actions">
+              <button type="button" className="button" onClick={() => setDrawer('edit')}>
+                <PencilLine size={16} aria-hidden="true" />
+                编辑项目
+              </button>
+              <button type="button" className="button button--primary" onClick={() => setDrawer('progress')}>
+                <NotebookPen size={16} aria-hidden="true" />
+                记录进展
+              </button>
+              <button type="button" className="button button--danger" onClick={() => setDrawer('archive')}>
+                <Archive size={16} aria-hidden="true" />
+                关闭项目
+              </button>
+            </div>
+          )}
+        </div>
+        <div className="detail-header__main">
+          <div>
+            <span className="stage-tag">{stageLabel(d.stage)}</span>
+            <h1 id="project-detail-title" className="detail-header__title">
+              {d.name}
+            </h1>
+            <p className="detail-header__meta">{`${d.organizationName || '未关联组织'} · 负责人 ${d.ownerName || ME}`}</p>
+          </div>
+          <div className="detail-header__state">
+            <span className={archived ? 'status-pill status-pill--archived' : `status-pill status-pill--${d.status}`}>
+              {archived ? '已归档' : statusLabel(d.status)}
+            </span>
+            <span>{`创建于 ${formatDay(d.createdAt)}`}</span>
+            <span>{formatUpdatedAgo(d.updatedAt)}</span>
+          </div>
+        </div>
+      </header>
+
+      <section className="project-card stage-card" aria-labelledby="stage-card-title">
+        <div className="stage-card__head">
+          <h2 id="stage-card-title" className="project-card__title">
+            项目阶段
+          </h2>
+          <span className="stage-card__current">{`当前：${stageLabel(d.stage)}`}</span>
+        </div>
+        <ProjectStageProgress stage={d.stage} labels={DETAIL_TRACK_LABELS} />
+      </section>
+
+      <div className="project-columns">
+        <div className="project-columns__main">
+          <section className="project-card" aria-labelledby="overview-title">
+            <h2 id="overview-title" className="project-card__title">
+              项目概况
+            </h2>
+            <dl className="fact-list fact-list--grid">
+              <div className="fact-list__wide">
+                <dt>项目目标</dt>
+                <dd>{d.goal || '暂未填写项目目标'}</dd>
+              </div>
+              <div>
+                <dt>关联组织</dt>
+                <dd>{d.organizationName || '未关联组织'}</dd>
+              </div>
+              <div>
+                <dt>来源资源</dt>
+                <dd>{d.sourceResourceTitle || '未关联资源'}</dd>
+              </div>
+              <div>
+                <dt>项目负责人</dt>
+                <dd>
+                  <PersonBadge name={d.ownerName || ME} initial={d.ownerInitial || ME} />
+                </dd>
+              </div>
+              <div>
+                <dt>项目状态</dt>
+                <dd>{statusLabel(d.status)}</dd>
+              </div>
+              <div className="fact-list__wide">
+                <dt>项目备注</dt>
+                <dd>{d.notes || '暂无项目备注'}</dd>
+              </div>
+            </dl>
+          </section>
+
+          <section className="project-card" aria-labelledby="timeline-title">
+            <div className="project-card__head">
+              <h2 id="timeline-title" className="project-card__title">
+                推进记录
+              </h2>
+              <span className="project-card__count">{`共 ${updates.length} 条`}</span>
+            </div>
+            {updates.length === 0 ? (
+              <p className="muted-note">暂无推进记录</p>
+            ) : (
+              <ol className="timeline">
+                {updates.map((u) => (
+                  <li key={u.id} className={u.status === 'pending' ? 'timeline__entry timeline__entry--pending' : 'timeline__entry'}>
+                    <span className="timeline__time">{formatMonthDayTime(u.occurredAt)}</span>
+                    <div className="timeline__body">
+                      <p className="timeline__title">{u.title}</p>
+                      <p className="timeline__meta">{`${u.actorName} · ${u.channel || '项目记录'}`}</p>
+                      <p className="timeline__summary">{u.summary || '未填写进展说明'}</p>
+                    </div>
+                  </li>
+                ))}
+              </ol>
+            )}
+          </section>
+        </div>
+
+        <aside className="project-columns__side">
+          <section className="project-card" aria-labelledby="relation-title">
+            <h2 id="relation-title" className="project-card__title">
+              核心关系
+            </h2>
+            <RelationPath {...d} introduction />
+          </section>
+
+          <section className="project-card" aria-labelledby="next-title">
+            <div className="project-card__head">
+              <h2 id="next-title" className="project-card__title">
+                下一步行动
+              </h2>
+              <span className="project-card__count">{`负责人：${d.nextActionOwnerName || ME}`}</span>
+            </div>
+            {d.nextActionTitle ? (
+              <div className="next-action">
+                <p className="next-action__time">{formatPlannedTime(d.nextActionAt)}</p>
+                <p className="next-action__title">
+                  {d.nextActionTitle}
+                  <span className="pending-mark">待进行</span>
+                </p>
+              </div>
+            ) : (
+              <p className="muted-note">暂无下一步行动</p>
+            )}
+          </section>
+
+          <section className="project-card" aria-labelledby="resource-title">
+            <h2 id="resource-title" className="project-card__title">
+              关联资源
+            </h2>
+            {d.sourceResourceTitle ? (
+              <div className="summary-block">
+                <p className="summary-block__meta">
+                  {`${d.sourceResourceType === 'supply' ? '供给' : '需求'} · ${d.sourceResourceIndustry || '未分类'}`}
+                </p>
+                <p className="summary-block__text">{d.sourceResourceTitle}</p>
+                <p className="summary-block__meta">
+                  {`${d.sourceResourceRegion || '未填写地区'} · ${d.connectorName || '暂无负责人'}`}
+                </p>
+              </div>
+            ) : (
+              <p className="muted-note">未关联资源</p>
+            )}
+          </section>
+
+          <section className="project-card" aria-labelledby="organization-title">
+            <h2 id="organization-title" className="project-card__title">
+              关联组织
+            </h2>
+            {d.organizationName ? (
+              <div className="organization-card">
+                <Avatar
+                  name={d.organizationName}
+                  initial={initialOf(d.organizationName)}
+                  size="medium"
+                  tone={personTone({ name: d.organizationName })}
+                />
+                <div>
+                  <p className="organization-card__name">{d.organizationName}</p>
+                  <p className="summary-block__meta">
+                    {`${d.organizationType || '未分类'} · ${d.organizationRegion || '未填写地区'}`}
+                  </p>
+                  <span className="relationship-tag">{organizationRelationshipLabel(d.organizationRelationship)}</span>
+                </div>
+              </div>
+            ) : (
+              <p className="muted-note">未关联组织</p>
+            )}
+          </section>
+        </aside>
+      </div>
+
+      {drawer === 'edit' && (
+        <ProjectEditDrawer
+          detail={d}
+          onClose={() => setDrawer(undefined)}
+          onSaved={(next) => {
+            setDetail(next);
+            setDrawer(undefined);
+          }}
+        />
+      )}
+      {drawer === 'progress' && (
+        <ProjectProgressDrawer
+          detail={d}
+          onClose={() => setDrawer(undefined)}
+          onSaved={(next) => {
+            setDetail(next);
+            setDrawer(undefined);
+          }}
+        />
+      )}
+      {drawer === 'archive' && (
+        <ProjectArchiveDrawer
+          detail={d}
+          onClose={() => setDrawer(undefined)}
+          onArchived={() => {
+            window.location.hash = archivedRouteHash(d.id);
+          }}
+        />
+      )}
+    </section>
+  );
+}

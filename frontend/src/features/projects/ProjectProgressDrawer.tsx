@@ -1,0 +1,202 @@
+import { useId, useState } from 'react';
+import { RecordProjectProgress } from '../../bridge/backend';
+import type { ProjectDetail } from '../../bridge/records';
+import { FormField } from '../../components/FormField';
+import { FormSection, ProjectDrawer } from './ProjectDrawer';
+import { ProjectHeadline } from './ProjectHeadline';
+import { failureText } from './failure';
+import {
+  checkProgress,
+  hasErrors,
+  personChoiceLabel,
+  progressFormDefaults,
+  progressHint,
+  progressInput,
+  progressPeople,
+  type Errors,
+  type ProgressField,
+  type ProgressForm,
+} from './projectForms';
+import { CHANNELS, STAGES, STATUSES } from './projectValues';
+
+export interface ProjectProgressDrawerProps {
+  detail: ProjectDetail;
+  onClose: () => void;
+  onSaved: (detail: ProjectDetail) => void;
+}
+
+/** "记录进展": a timeline entry, the stage and status, and optionally a new next action. */
+export function ProjectProgressDrawer({ detail, onClose, onSaved }: ProjectProgressDrawerProps) {
+  const id = useId();
+  const [form, setForm] = useState<ProgressForm>(() => progressFormDefaults(detail));
+  const [errors, setErrors] = useState<Errors<ProgressField>>({});
+  const [saving, setSaving] = useState(false);
+  const [saveError, setSaveError] = useState('');
+  const people = progressPeople(detail);
+
+  function set<K extends keyof ProgressForm>(key: K, value: ProgressForm[K]) {
+    setForm((current) => ({ ...current, [key]: value }));
+  }
+
+  async function save() {
+    const found = checkProgress(form);
+    setErrors(found);
+    if (hasErrors(found)) return;
+    setSaving(true);
+    setSaveError('');
+    try {
+      onSaved(await RecordProjectProgress(progressInput(detail.id, form)));
+    } catch (error) {
+      setSaveError(failureText(error, '保存项目进展失败'));
+      setSaving(false);
+    }
+  }
+
+  const personOptions = people.map((name) => (
+    <option key={name} value={name}>
+      {personChoiceLabel(name)}
+    </option>
+  ));
+
+  return (
+    <ProjectDrawer
+      title="记录进展"
+      subtitle="补充项目动态，并同步下一步行动"
+      saving={saving}
+      error={saveError}
+      lead={<ProjectHeadline detail={detail} ownerSeparator=" " />}
+      submitText="保存进展"
+      savingText="保存中…"
+      onSubmit={save}
+      onClose={onClose}
+    >
+      <FormSection title="本次进展">
+        <div className="channel-group" role="radiogroup" aria-label="进展方式">
+          {CHANNELS.map((channel) => (
+            <button
+              key={channel.value}
+              type="button"
+              role="radio"
+              aria-checked={form.channel === channel.value}
+              className="channel-group__option"
+              onClick={() => set('channel', channel.value)}
+            >
+              {channel.label}
+            </button>
+          ))}
+        </div>
+        <div className="form-grid">
+          <FormField label="进展时间" htmlFor={`${id}-at`} required error={errors.occurredAt}>
+            <input
+              id={`${id}-at`}
+              type="datetime-local"
+              value={form.occurredAt}
+              aria-invalid={errors.occurredAt ? true : undefined}
+              onChange={(e) => set('occurredAt', e.target.value)}
+            />
+          </FormField>
+          <FormField label="记录人" htmlFor={`${id}-actor`}>
+            <select id={`${id}-actor`} value={form.actorName} onChange={(e) => set('actorName', e.target.value)}>
+              {personOptions}
+            </select>
+          </FormField>
+        </div>
+        <FormField label="进展标题" htmlFor={`${id}-title`} required error={errors.title}>
+          <input
+            id={`${id}-title`}
+            maxLength={160}
+            placeholder="例如：完成消防方案交流"
+            value={form.title}
+            aria-invalid={errors.title ? true : undefined}
+            onChange={(e) => set('title', e.target.value)}
+          />
+        </FormField>
+        <FormField label="进展内容" htmlFor={`${id}-summary`} required error={errors.summary}>
+          <textarea
+            id={`${id}-summary`}
+            rows={4}
+            maxLength={1000}
+            placeholder="记录本次沟通重点、对方反馈与达成的共识"
+            value={form.summary}
+            aria-invalid={errors.summary ? true : undefined}
+            onChange={(e) => set('summary', e.target.value)}
+          />
+        </FormField>
+      </FormSection>
+
+      <FormSection title="项目状态同步">
+        <div className="form-grid">
+          <FormField label="项目阶段" htmlFor={`${id}-stage`}>
+            <select id={`${id}-stage`} value={form.stage} onChange={(e) => set('stage', e.target.value)}>
+              {STAGES.map((s) => (
+                <option key={s.value} value={s.value}>
+                  {s.label}
+                </option>
+              ))}
+            </select>
+          </FormField>
+          <FormField label="项目状态" htmlFor={`${id}-status`}>
+            <select id={`${id}-status`} value={form.status} onChange={(e) => set('status', e.target.value)}>
+              {STATUSES.map((s) => (
+                <option key={s.value} value={s.value}>
+                  {s.label}
+                </option>
+              ))}
+            </select>
+          </FormField>
+        </div>
+      </FormSection>
+
+      <FormSection
+        title="下一步行动"
+        aside={
+          <label className="switch">
+            <input
+              type="checkbox"
+              role="switch"
+              checked={form.scheduleNext}
+              onChange={(e) => set('scheduleNext', e.target.checked)}
+            />
+            <span className="switch__track" aria-hidden="true" />
+            同步新的行动
+          </label>
+        }
+      >
+        <FormField label="行动事项" htmlFor={`${id}-next-title`} required={form.scheduleNext} error={errors.nextActionTitle}>
+          <input
+            id={`${id}-next-title`}
+            maxLength={200}
+            placeholder="下一次需要完成什么"
+            disabled={!form.scheduleNext}
+            value={form.nextActionTitle}
+            aria-invalid={errors.nextActionTitle ? true : undefined}
+            onChange={(e) => set('nextActionTitle', e.target.value)}
+          />
+        </FormField>
+        <div className="form-grid">
+          <FormField label="计划时间" htmlFor={`${id}-next-at`} required={form.scheduleNext} error={errors.nextActionAt}>
+            <input
+              id={`${id}-next-at`}
+              type="datetime-local"
+              disabled={!form.scheduleNext}
+              value={form.nextActionAt}
+              aria-invalid={errors.nextActionAt ? true : undefined}
+              onChange={(e) => set('nextActionAt', e.target.value)}
+            />
+          </FormField>
+          <FormField label="负责人" htmlFor={`${id}-next-owner`}>
+            <select
+              id={`${id}-next-owner`}
+              disabled={!form.scheduleNext}
+              value={form.nextActionOwnerName}
+              onChange={(e) => set('nextActionOwnerName', e.target.value)}
+            >
+              {personOptions}
+            </select>
+          </FormField>
+        </div>
+        <p className="form-hint">{progressHint(form.scheduleNext)}</p>
+      </FormSection>
+    </ProjectDrawer>
+  );
+}
