@@ -5,6 +5,7 @@
 #include "engagement/rules.h"
 #include "followups/records.h"
 #include "people/text.h"
+#include "reminders.h"
 #include "tasks.h"
 #include "util.h"
 
@@ -14,40 +15,27 @@ namespace {
 
 namespace en = corvane::engagement;
 
-// Defaults for a member who never saved preferences.
-const en::Preferences kDefaultPreferences{true, 30, "09:00", "Asia/Shanghai", false};
+en::Preferences loadPreferences(Call& c) { return teamd::loadPreferences(c.db, c.me.userId); }
 
-en::Preferences loadPreferences(Call& c) {
-  en::Preferences p = kDefaultPreferences;
-  Stmt st = c.db.prepare("SELECT enabled, interval_days, summary_time, timezone FROM preferences WHERE user_id = ?");
-  st.args(c.me.userId);
-  if (st.step()) {
-    p.enabled = st.integer(0) != 0;
-    p.intervalDays = st.integer(1);
-    p.summaryTime = st.text(2);
-    p.timezone = st.text(3);
-  }
-  return p;
-}
-
-// Saving a new default interval changes the reminders of every maintained
-// contact that follows the default. Without applyExisting, those contacts
-// keep the interval they had: each gets a cadence of its own ("custom") with
-// the old interval, so only contacts added later follow the new default.
+// A new default never touches a contact set individually ("custom",
+// "paused") nor one set to follow the default ("inherit"). applyExisting
+// decides only about the member's contacts without a setting of their own:
+// with it they follow the new default (a kept interval is dropped); without
+// it each keeps the interval it followed so far (mode "kept", see
+// reminders.h), so that only contacts added later take the new default.
 Answer<Json> savePreferences(Call& c, const Json& body) {
   auto in = inputJudged<en::Preferences>(body, en::Validate);
   if (!in) return std::unexpected(in.error());
   const en::Preferences old = loadPreferences(c);
   WriteTx tx(c.db);
-  if (!in->applyExisting && old.intervalDays != in->intervalDays) {
+  if (in->applyExisting) {
+    c.db.prepare("DELETE FROM cadences WHERE user_id = ? AND mode = ?").args(c.me.userId, kKeptMode).run();
+  } else if (old.intervalDays != in->intervalDays) {
     c.db.prepare(
             "INSERT INTO cadences(user_id, person_id, mode, interval_days, snoozed_until) "
-            "SELECT ?1, p.id, 'custom', ?2, '' FROM people p WHERE p.owner_id = ?1 "
+            "SELECT ?1, p.id, ?3, ?2, '' FROM people p WHERE p.owner_id = ?1 "
             "AND NOT EXISTS (SELECT 1 FROM cadences x WHERE x.user_id = ?1 AND x.person_id = p.id)")
-        .args(c.me.userId, old.intervalDays)
-        .run();
-    c.db.prepare("UPDATE cadences SET mode = 'custom', interval_days = ? WHERE user_id = ? AND mode = 'inherit'")
-        .args(old.intervalDays, c.me.userId)
+        .args(c.me.userId, old.intervalDays, kKeptMode)
         .run();
   }
   c.db.prepare(
@@ -74,8 +62,11 @@ en::Cadence loadCadence(Call& c, const PersonRow& p) {
   st.args(c.me.userId, p.id);
   if (st.step()) {
     out.mode = st.text(0);
-    // An inheriting cadence always shows the current default.
-    if (out.mode != "inherit") out.intervalDays = st.integer(1);
+    // An inheriting cadence always shows the current default; a kept one
+    // is a contact without a setting of its own, shown as inheriting the
+    // interval it kept.
+    if (out.mode == kKeptMode) out.mode = "inherit", out.intervalDays = st.integer(1);
+    else if (out.mode != "inherit") out.intervalDays = st.integer(1);
     out.snoozedUntil = st.text(2);
   }
   return out;
@@ -105,18 +96,33 @@ Answer<Json> saveCadence(Call& c, const Json& body) {
   return encode(loadCadence(c, *p));
 }
 
-// A quick record is stored once per member and requestId: a retry answers
-// the id stored the first time and changes nothing.
+// The record a request identifier stands for: the seven fields, with the
+// identifier and times in their canonical forms, so that a retry of the same
+// record matches however its times were written.
+std::string recordKey(const en::RecordInput& in) {
+  return Json::array({canonicalUuid(in.personId), in.kind, in.content, canonicalTime(in.occurredAt), in.method,
+                      canonicalTime(in.reminderAt), in.reminderTitle})
+      .dump();
+}
+
+// A quick record is stored once per member and requestId: a retry of the
+// same record answers the id stored the first time and changes nothing; the
+// identifier reused for another record is refused.
 Answer<Json> record(Call& c, const Json& body) {
   auto in = input<en::RecordInput>(body);
   if (!in) return std::unexpected(in.error());
+  const std::string key = recordKey(*in);
   // Looked up before the rules run: a retry arriving after its reminder
   // time has passed still gets the answer of the first attempt.
   const std::string requestId = text::isCanonicalUUID(in->requestId) ? canonicalUuid(in->requestId) : "";
   if (!requestId.empty()) {
-    Stmt st = c.db.prepare("SELECT id FROM interactions WHERE user_id = ? AND request_id = ?");
+    Stmt st = c.db.prepare("SELECT id, request_record FROM interactions WHERE user_id = ? AND request_id = ?");
     st.args(c.me.userId, requestId);
-    if (st.step()) return encode(en::RecordResult{st.text(0)});
+    if (st.step()) {
+      // Records stored before the record was kept cannot be compared.
+      if (!st.text(1).empty() && st.text(1) != key) return refuse(409, "该记录标识已用于另一条记录，请重新保存");
+      return encode(en::RecordResult{st.text(0)});
+    }
   }
   const auto now = text::Instant{c.now / 1000, static_cast<int32_t>((c.now % 1000) * 1000000)};
   if (auto v = judged(en::Validate(*in, now)); !v) return std::unexpected(v.error());
@@ -129,12 +135,12 @@ Answer<Json> record(Call& c, const Json& body) {
       contact ? "已联系（" + std::string(followups::methodLabel(in->method)) + "）" : std::string("备忘");
   WriteTx tx(c.db);
   c.db.prepare(
-          "INSERT INTO interactions(id, person_id, user_id, type, title, notes, occurred_at, created_at, request_id) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+          "INSERT INTO interactions(id, person_id, user_id, type, title, notes, occurred_at, created_at, request_id, "
+          "request_record) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .args(id, p->id, c.me.userId, contact ? in->method : std::string("note"), title, in->content, occurredAt,
-            c.nowText, requestId)
+            c.nowText, requestId, key)
       .run();
-  if (contact) touchLastContact(c.db, p->id, occurredAt);
+  if (contact) touchLastContact(c, p->id, occurredAt);
   if (!in->reminderAt.empty()) {
     insertTask(c, p->id, text::trim(in->reminderTitle), canonicalTime(in->reminderAt), "我", "");
   }

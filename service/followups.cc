@@ -10,19 +10,20 @@ namespace fu = corvane::followups;
 
 namespace {
 
+// The tasks the member created or that name them as owner.
 Answer<Json> list(Call& c, const Json&) {
   Json out = Json::array();
   {
-    Stmt st = c.db.prepare(std::string(kTaskSelect) +
-                           " WHERE f.user_id = ? AND f.status = 'pending' ORDER BY f.due_at, f.created_at");
-    st.args(c.me.userId);
+    Stmt st = c.db.prepare(std::string(kTaskSelect) + " WHERE " + kTaskVisibleTo +
+                           " AND f.status = 'pending' ORDER BY f.due_at, f.created_at");
+    st.args(c.me.userId, c.me.displayName);
     while (st.step()) out.push_back(encode(readTask(st)));
   }
   {
     // Completed tasks: the most recent 200 are enough for the history view.
-    Stmt st = c.db.prepare(std::string(kTaskSelect) +
-                           " WHERE f.user_id = ? AND f.status = 'completed' ORDER BY f.completed_at DESC LIMIT 200");
-    st.args(c.me.userId);
+    Stmt st = c.db.prepare(std::string(kTaskSelect) + " WHERE " + kTaskVisibleTo +
+                           " AND f.status = 'completed' ORDER BY f.completed_at DESC LIMIT 200");
+    st.args(c.me.userId, c.me.displayName);
     while (st.step()) out.push_back(encode(readTask(st)));
   }
   return out;
@@ -39,8 +40,25 @@ Answer<Json> create(Call& c, const Json& body) {
   return encode(*findTask(c, id));
 }
 
+// What the service adds to the record's own rules: a follow-up cannot have
+// taken place in the future (the same slack as a quick record's contact
+// time), and the fields it writes keep the limits they have on the other
+// paths that write them (a task title as in followups.create, interaction
+// notes as in a quick record).
+Status completeLimits(const fu::CompleteInput& in, int64_t now) {
+  if (auto at = parseTime(in.followedUpAt); !at || *at > now + kFutureSlackMs) {
+    return fail(Error::plain("跟进时间无效或晚于现在"));
+  }
+  if (codePoints(in.content) > 5000) return fail(Error::plain("沟通内容不能超过5000个字符"));
+  if (in.scheduleNext && codePoints(in.nextTitle) > 200) return fail(Error::plain("下一步行动事项不能超过200个字符"));
+  return ok();
+}
+
 Answer<Json> complete(Call& c, const Json& body) {
-  auto in = inputJudged<fu::CompleteInput>(body, fu::NormalizeAndValidate);
+  auto in = inputJudged<fu::CompleteInput>(body, [&](fu::CompleteInput& i) -> Status {
+    if (auto st = fu::NormalizeAndValidate(i); !st) return st;
+    return completeLimits(i, c.now);
+  });
   if (!in) return std::unexpected(in.error());
   auto task = findTask(c, canonicalUuid(in->taskId));
   if (!task) return refuse(404, "待完成的跟进任务不存在");
@@ -59,7 +77,7 @@ Answer<Json> complete(Call& c, const Json& body) {
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
       .args(newUuid(), task->personId, c.me.userId, in->method, task->title, in->content, followedUpAt, c.nowText)
       .run();
-  touchLastContact(c.db, task->personId, followedUpAt);
+  touchLastContact(c, task->personId, followedUpAt);
   std::optional<std::string> nextId;
   if (in->scheduleNext) {
     nextId = insertTask(c, task->personId, in->nextTitle, canonicalTime(in->nextDueAt), in->nextOwnerName, "");

@@ -2,6 +2,7 @@
 #include "access.h"
 #include "network/records.h"
 #include "network/rules.h"
+#include "tasks.h"
 #include "util.h"
 
 namespace corvane::teamd {
@@ -74,8 +75,8 @@ Answer<Json> get(Call& c, const Json&) {
   {
     Stmt st = c.db.prepare(
         "SELECT f.id, f.person_id, p.name, f.title, f.due_at FROM followups f JOIN people p ON p.id = f.person_id "
-        "WHERE f.user_id = ? AND f.status = 'pending' ORDER BY f.due_at");
-    st.args(c.me.userId);
+        "WHERE " + std::string(kTaskVisibleTo) + " AND f.status = 'pending' ORDER BY f.due_at");
+    st.args(c.me.userId, c.me.displayName);
     while (st.step()) w.followUps->push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4)});
   }
   return encode(w);

@@ -5,6 +5,7 @@
 #include "access.h"
 #include "matching.h"
 #include "overview/records.h"
+#include "reminders.h"
 #include "util.h"
 
 namespace corvane::teamd {
@@ -15,7 +16,6 @@ namespace ov = corvane::overview;
 
 constexpr std::size_t kMaxNodes = 24;
 constexpr double kRadius = 260.0;
-constexpr int64_t kDefaultIntervalDays = 30;
 
 std::string agoText(int64_t days) {
   if (days <= 0) return "今天";
@@ -71,21 +71,18 @@ Answer<Json> get(Call& c, const Json&) {
     vm.edges->push_back({"e-" + r.id, c.me.userId, r.id, r.owned ? "负责维护" : "认识", strength});
   }
 
-  // Follow-up suggestions: maintained contacts not reached within the
-  // member's reminder interval, longest silence first, at most 5.
-  int64_t interval = kDefaultIntervalDays;
-  {
-    Stmt st = c.db.prepare("SELECT interval_days FROM preferences WHERE user_id = ?");
-    st.args(c.me.userId);
-    if (st.step()) interval = st.integer(0);
-  }
+  // Follow-up suggestions: maintained contacts due by the member's reminder
+  // settings (reminders.h), longest silence first, at most 5.
+  const ReminderRules reminders(c.db, c.me.userId);
   std::vector<ov::FollowUp> due;
   for (const Row& r : rows) {
     if (!r.owned) continue;
+    const auto interval = reminders.interval(r.id, c.now);
+    if (!interval) continue;
     auto last = parseTime(r.lastContact);
     auto since = last ? last : parseTime(r.createdAt);
     const int64_t days = since ? daysBetween(*since, c.now) : 0;
-    if (last && days < interval) continue;
+    if (days < *interval) continue;
     due.push_back({"f-" + r.id, r.id, r.name, r.role, firstChar(r.name), days,
                    last ? "已 " + std::to_string(days) + " 天未联系，建议跟进" : std::string("尚未记录联系，建议跟进")});
   }

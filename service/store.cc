@@ -227,6 +227,11 @@ CREATE INDEX project_updates_project ON project_updates(project_id, occurred_at)
     R"sql(
 ALTER TABLE resources ADD COLUMN owner_person_id TEXT REFERENCES people(id);
 )sql",
+    // 3: the record a quick-record request identifier was first used for, so
+    // that a reuse with another record is told apart from a retry.
+    R"sql(
+ALTER TABLE interactions ADD COLUMN request_record TEXT NOT NULL DEFAULT '';
+)sql",
 };
 
 [[noreturn]] void throwSqlite(sqlite3* db, const char* what) {

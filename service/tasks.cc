@@ -48,16 +48,23 @@ std::string insertTask(Call& c, const std::string& personId, const std::string& 
   return id;
 }
 
+// The display name is compared only with names other than "我", which
+// always stands for the creator.
+const char* const kTaskVisibleTo = "(f.user_id = ? OR (f.owner_name = ? AND f.owner_name <> '我'))";
+
 std::optional<fu::Task> findTask(Call& c, const std::string& id) {
   if (id.empty()) return std::nullopt;
-  Stmt st = c.db.prepare(std::string(kTaskSelect) + " WHERE f.id = ? AND f.user_id = ?");
-  st.args(id, c.me.userId);
+  Stmt st = c.db.prepare(std::string(kTaskSelect) + " WHERE f.id = ? AND " + kTaskVisibleTo);
+  st.args(id, c.me.userId, c.me.displayName);
   if (!st.step()) return std::nullopt;
   return readTask(st);
 }
 
-void touchLastContact(Store& db, const std::string& personId, const std::string& at) {
-  db.prepare("UPDATE people SET last_contact_at = ?1 WHERE id = ?2 AND last_contact_at < ?1").args(at, personId).run();
+void touchLastContact(Call& c, const std::string& personId, const std::string& at) {
+  const std::string latest = formatTime(c.now + kFutureSlackMs);
+  c.db.prepare("UPDATE people SET last_contact_at = ?1 WHERE id = ?2 AND last_contact_at < ?1 AND ?1 <= ?3")
+      .args(at, personId, latest)
+      .run();
 }
 
 }  // namespace corvane::teamd

@@ -1,5 +1,7 @@
 // Follow-up tasks, shared by follow-ups, quick-record reminders and
-// resource introductions (tasks.cc). Tasks belong to the member who created them.
+// resource introductions (tasks.cc). A task belongs to the member who created
+// it and is also shown to the member its owner name names (a plan made for a
+// colleague carries their display name).
 #pragma once
 
 #include <optional>
@@ -19,10 +21,18 @@ followups::Task readTask(const Stmt& st);
 // canonical time text. Returns the new id.
 std::string insertTask(Call& c, const std::string& personId, const std::string& title, const std::string& dueAt,
                        const std::string& ownerName, const std::string& planNotes);
-// The task with its person's name and details, if it belongs to the caller.
+// The condition on followups f for the tasks a member sees; bind the
+// member's user id and then their display name.
+extern const char* const kTaskVisibleTo;
+
+// The task with its person's name and details, if the caller sees it.
 std::optional<followups::Task> findTask(Call& c, const std::string& id);
 
-// Moves a person's last contact time forward to `at` (never backwards).
-void touchLastContact(Store& db, const std::string& personId, const std::string& at);
+// Moves a person's last contact time forward to `at` (never backwards, and
+// never to a time more than kFutureSlackMs after the call's now).
+void touchLastContact(Call& c, const std::string& personId, const std::string& at);
+
+// How far after now a reported contact time may lie (clock differences).
+inline constexpr int64_t kFutureSlackMs = 60'000;
 
 }  // namespace corvane::teamd
