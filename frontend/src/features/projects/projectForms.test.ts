@@ -1,5 +1,5 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import type { ProjectDetail } from '../../bridge/records';
 import {
   archiveFormDefaults,
   archiveInput,
@@ -17,19 +17,8 @@ import {
   progressPeople,
   updateInput,
 } from './projectForms';
+import { detail } from './fixtures.testutil';
 import { SAMPLE_ZONES, inZone } from './timeZone.testutil';
-
-function detail(fields: Partial<ProjectDetail> = {}): ProjectDetail {
-  return {
-    id: 'p1', name: '园区项目', goal: '', notes: '', organizationId: '', organizationName: '',
-    organizationType: '', organizationRegion: '', organizationRelationship: '', sourceResourceId: '',
-    sourceResourceTitle: '', sourceResourceType: '', sourceResourceIndustry: '', sourceResourceRegion: '',
-    ownerPersonId: '', ownerName: '', ownerInitial: '', stage: 'proposal', status: 'risk', nextActionTitle: '',
-    nextActionAt: '', nextActionOwnerName: '', connectorName: '', connectorInitial: '', candidateName: '',
-    candidateInitial: '', relationshipLabel: '', createdAt: '', updatedAt: '', archiveConclusion: '',
-    archiveReason: '', finalResult: '', closedAt: '', archiveOwnerName: '', archivedAt: '', updates: [], ...fields,
-  };
-}
 
 describe('create form', () => {
   it('proposes the day after tomorrow at 10:00 and the signed-in member', () => {

@@ -1,5 +1,7 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import type { ArchivedProject, Project, ProjectWorkspace } from '../../bridge/records';
+import type { ProjectWorkspace } from '../../bridge/records';
+import { archived, project } from './fixtures.testutil';
 import { SAMPLE_ZONES, inZone } from './timeZone.testutil';
 import {
   DEFAULT_ARCHIVED_FILTERS,
@@ -11,22 +13,6 @@ import {
   selectionAfterLoad,
   workspaceRoute,
 } from './workspaceRules';
-
-function project(id: string, fields: Partial<Project> = {}): Project {
-  return {
-    id, name: `项目${id}`, organizationName: '', sourceResourceId: '', sourceResourceTitle: '',
-    sourceResourceType: '', sourceResourceIndustry: '', ownerName: '张三', ownerInitial: '张', stage: 'lead',
-    status: 'active', nextActionTitle: '', nextActionAt: '', nextActionOwnerName: '', connectorName: '',
-    connectorInitial: '', candidateName: '', candidateInitial: '', relationshipLabel: '', ...fields,
-  };
-}
-
-function archived(id: string, fields: Partial<ArchivedProject> = {}): ArchivedProject {
-  return {
-    id, name: `归档${id}`, organizationName: '', ownerName: '张三', conclusion: 'completed', reason: '',
-    finalResult: '', closedAt: '', archiveOwnerName: '我', archivedAt: '', ...fields,
-  };
-}
 
 const PROJECTS = [
   project('a', { name: 'Smart Park', organizationName: '华东医院', ownerName: '张三', stage: 'lead', status: 'risk' }),
