@@ -37,6 +37,7 @@
 #include "organizations/records.h"
 #include "overview/records.h"
 #include "people/records.h"
+#include "platform/exchange.h"
 #include "platform/failures.h"
 #include "platform/http.h"
 #include "projects/records.h"
@@ -76,7 +77,7 @@ Result<T> decodeAnswer(std::string_view body) {
 }
 
 // The most of an error body that is ever decoded.
-inline constexpr std::size_t kErrorBodyLimit = std::size_t{1} << 20;
+using platform::kErrorBodyLimit;
 
 class Client {
  public:
@@ -90,7 +91,7 @@ class Client {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  const std::string& baseURL() const { return baseURL_; }
+  const std::string& baseURL() const { return exchange_.baseURL(); }
 
   // Performs one business operation and decodes a 2xx answer into T.
   //   - body: "{}" without input, else encodeBody(*input);
@@ -220,8 +221,7 @@ class Client {
                                           std::string_view operation,
                                           const std::optional<Json>& input) const;
 
-  std::string baseURL_;
-  platform::HttpClient http_;
+  platform::Exchange exchange_;
 };
 
 }  // namespace corvane::business

@@ -1,61 +1,17 @@
 #include "identity/client.h"
 
-#include <sstream>
 #include <utility>
 
 #include "identity/errors.h"
 #include "platform/failures.h"
 
 namespace corvane::identity {
-namespace {
-
-constexpr std::string_view kDecodeId = "json.decode";
-
-std::string trimTrailingSlashes(std::string url) {
-  while (!url.empty() && url.back() == '/') url.pop_back();
-  return url;
-}
-
-// Reads the first JSON value of `text`; whatever follows it is not looked at.
-// An empty text is an error.
-Result<Json> parseFirstValue(std::string_view text) {
-  try {
-    std::istringstream in{std::string(text)};
-    Json j;
-    in >> j;
-    return j;
-  } catch (const std::exception& e) {
-    return fail(Error::plain(std::string("json: ") + e.what()).withId(std::string(kDecodeId)));
-  }
-}
-
-// The `error` text of an error body, or empty when the body is not an object
-// whose `error` is a text.
-std::string errorMessage(std::string_view body) {
-  auto j = parseFirstValue(body.substr(0, kErrorBodyLimit));
-  if (!j || !j->is_object()) return {};
-  auto it = j->find("error");
-  if (it == j->end() || !it->is_string()) return {};
-  return it->get<std::string>();
-}
-
-}  // namespace
-
-Result<std::optional<std::string>> encodeBody(const std::optional<Json>& body) {
-  if (!body) return std::optional<std::string>{};
-  try {
-    return std::optional<std::string>{corvane::encodeBody(*body)};
-  } catch (const std::exception& e) {
-    return fail(failures::Failure(failures::kRequestInvalid,
-                                  Error::plain(std::string("json: ") + e.what())));
-  }
-}
 
 Error decodeAPIError(const platform::HttpResponse& response) {
   if (auto coded = failures::Status(response.status)) return *coded;
 
   // A body cut short by a read error reads as no message.
-  const std::string message = response.bodyError ? std::string() : errorMessage(response.body);
+  const std::string message = platform::errorMessage(response);
 
   switch (response.status) {
     case 401:
@@ -79,41 +35,26 @@ Error decodeAPIError(const platform::HttpResponse& response) {
 }
 
 Client::Client(std::string baseURL, std::chrono::milliseconds timeout)
-    : baseURL_(trimTrailingSlashes(std::move(baseURL))),
-      http_(platform::HttpOptions{timeout, kErrorBodyLimit}) {}
+    : exchange_(std::move(baseURL), timeout) {}
 
 Error Client::decodeFailure(const Error& err) { return failures::ResponseRead(err); }
 
 Result<std::optional<Json>> Client::exchange(const Context& ctx, std::string_view method,
                                              std::string_view path, std::string_view token,
                                              const std::optional<Json>& body) const {
-  auto encoded = encodeBody(body);
-  if (!encoded) return fail(encoded.error());
-
-  if (baseURL_.empty()) {
-    return fail(failures::Failure(failures::kConfigInvalid,
-                                  Error::plain("identity client: empty service address")));
+  std::optional<std::string> encoded;
+  if (body) {
+    auto text = platform::requestBody(*body);
+    if (!text) return fail(text.error());
+    encoded = std::move(*text);
   }
-  platform::HttpRequest request;
-  request.method = std::string(method);
-  request.url = baseURL_ + std::string(path);
-  request.body = std::move(*encoded);
-  if (request.body) request.headers.emplace_back("Content-Type", "application/json");
-  if (!token.empty()) request.headers.emplace_back("Authorization", "Bearer " + std::string(token));
-
-  auto response = http_.send(ctx, request);
-  if (!response) {
-    if (response.error().is(platform::kErrBadRequestURL)) {
-      return fail(failures::Failure(failures::kConfigInvalid, response.error()));
-    }
-    return fail(failures::Transport(response.error()));
-  }
-
-  if (response->status < 200 || response->status > 299) return fail(decodeAPIError(*response));
+  auto response = exchange_.send(ctx, method, path,
+                                 token.empty() ? std::nullopt : std::optional(token),
+                                 std::move(encoded), decodeAPIError);
+  if (!response) return fail(response.error());
   if (response->status == 204) return std::optional<Json>{};
-  if (response->bodyError) return fail(failures::ResponseRead(*response->bodyError));
-  auto json = parseFirstValue(response->body);
-  if (!json) return fail(failures::ResponseRead(json.error()));
+  auto json = platform::readAnswer(*response);
+  if (!json) return fail(json.error());
   return std::optional<Json>{std::move(*json)};
 }
 

@@ -25,6 +25,7 @@
 #include "core/error.h"
 #include "core/json.h"
 #include "identity/records.h"
+#include "platform/exchange.h"
 #include "platform/http.h"
 
 namespace corvane::identity {
@@ -32,12 +33,7 @@ namespace corvane::identity {
 // Overall limit of one identity request: connection, request, head and body.
 inline constexpr std::chrono::milliseconds kRequestTimeout{15000};
 // Error bodies are read up to this many bytes; the rest is ignored.
-inline constexpr std::size_t kErrorBodyLimit = 1u << 20;
-
-// The request body of a record: compact JSON with "<", ">", "&" escaped as
-// \u escapes, then one line feed. No body gives none. A record that cannot be
-// encoded gives "[CV_REQUEST_INVALID]" with the encoder's error as cause.
-Result<std::optional<std::string>> encodeBody(const std::optional<Json>& body);
+using platform::kErrorBodyLimit;
 
 // Turns a non-2xx answer into the error the caller sees (see the file
 // comment). Only the first kErrorBodyLimit bytes of the body are looked at;
@@ -51,7 +47,7 @@ class Client {
   // "[CV_CONFIG_INVALID]". `timeout` is the per-request limit.
   explicit Client(std::string baseURL, std::chrono::milliseconds timeout = kRequestTimeout);
 
-  const std::string& baseURL() const { return baseURL_; }
+  const std::string& baseURL() const { return exchange_.baseURL(); }
 
   Result<identity::SetupStatus> SetupStatus(const Context& ctx) const;
   Result<Session> Bootstrap(const Context& ctx, const BootstrapInput& input) const;
@@ -72,9 +68,9 @@ class Client {
   Status ChangePassword(const Context& ctx, std::string_view token,
                         const ChangePasswordInput& input) const;
 
-  // The generic exchange behind every endpoint. Sends `method` to baseURL +
-  // `path` with the bearer token when `token` is not empty and the encoded
-  // body when there is one. On 2xx: 204 gives the empty T; otherwise the first
+  // The generic exchange behind every endpoint (platform::Exchange). Sends
+  // `method` to baseURL + `path` with the bearer token when `token` is not
+  // empty and the encoded body when there is one. On 2xx: 204 gives the empty T; otherwise the first
   // JSON value of the body is decoded into T (unknown keys dropped, anything
   // after that value ignored; an empty or broken body is
   // "[CV_RESPONSE_INVALID]"). Any other status goes through decodeAPIError.
@@ -97,8 +93,7 @@ class Client {
                                        const std::optional<Json>& body) const;
   static Error decodeFailure(const Error& err);
 
-  std::string baseURL_;
-  platform::HttpClient http_;
+  platform::Exchange exchange_;
 };
 
 }  // namespace corvane::identity
