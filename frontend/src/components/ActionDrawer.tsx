@@ -1,67 +1,125 @@
 import { X } from 'lucide-react';
-import { useEffect, useId, useRef, type KeyboardEvent, type ReactNode } from 'react';
+import { useId, useRef, useState, type FormEvent, type ReactNode, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
-import { trapTarget } from './focus';
+import { useModalLayer } from './useModalLayer';
+
+/** The ways a drawer can be closed. */
+export type CloseWay = 'escape' | 'backdrop' | 'button';
 
 export interface ActionDrawerProps {
   title: string;
   subtitle?: string;
   children?: ReactNode;
   footer?: ReactNode;
-  /** Disables the backdrop and close button; Escape still asks onClose. */
+  /** While busy the close ways not listed in `closeWhileBusy` are disabled or ignored. */
   busy?: boolean;
-  /** Asked on backdrop, close button and Escape; the caller decides. */
+  /** Close ways that still work while busy; none by default. */
+  closeWhileBusy?: ReadonlyArray<CloseWay>;
+  /** Asked on the backdrop, the close button and Escape (as allowed above). */
   onClose: () => void;
+  /** Accessible name of the close button; "关闭" by default. */
+  closeLabel?: string;
+  /** Accessible name of the backdrop; "关闭面板" by default. */
+  backdropLabel?: string;
+  /**
+   * When set, closing first asks this question inside the drawer and closes
+   * only on "放弃"; leave it unset while nothing would be lost.
+   */
+  discardQuestion?: string;
+  /** Focused on opening instead of the drawer itself (unless a field inside already took the focus). */
+  initialFocusRef?: RefObject<HTMLElement | null>;
+  /** Makes body and footer one form; Enter in a field or a submit button calls this. */
+  onSubmit?: () => void;
+  /** Extra class on the panel, for a wider or narrower drawer. */
+  className?: string;
 }
 
 /**
- * A modal side drawer above the whole page. While mounted it keeps keyboard
- * focus inside itself; on unmount focus returns to the element that had it
- * when the drawer opened.
+ * A modal side drawer above the whole page. While open the page behind is
+ * inert and does not scroll, Escape and Tab are handled wherever the focus
+ * is, and closing gives the focus back to the element that had it when the
+ * drawer first rendered.
  */
-export function ActionDrawer({ title, subtitle, children, footer, busy = false, onClose }: ActionDrawerProps) {
+export function ActionDrawer({
+  title,
+  subtitle,
+  children,
+  footer,
+  busy = false,
+  closeWhileBusy = [],
+  onClose,
+  closeLabel = '关闭',
+  backdropLabel = '关闭面板',
+  discardQuestion,
+  initialFocusRef,
+  onSubmit,
+  className,
+}: ActionDrawerProps) {
+  const layerRef = useRef<HTMLDivElement>(null);
   const drawerRef = useRef<HTMLElement>(null);
+  const keepRef = useRef<HTMLButtonElement>(null);
   const titleId = useId();
   const subtitleId = useId();
+  const [asking, setAsking] = useState(false);
 
-  useEffect(() => {
-    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    drawerRef.current?.focus();
-    return () => {
-      if (previous && previous.isConnected) previous.focus();
-    };
-  }, []);
+  const allowed = (way: CloseWay) => !busy || closeWhileBusy.includes(way);
 
-  function onKeyDown(event: KeyboardEvent<HTMLDivElement>) {
-    const drawer = drawerRef.current;
-    if (!drawer) return;
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      event.stopPropagation();
-      onClose();
+  function requestClose(way: CloseWay) {
+    if (!allowed(way)) return;
+    if (discardQuestion && !busy) {
+      setAsking(true);
+      // The question's buttons exist after this render.
+      queueMicrotask(() => keepRef.current?.focus());
       return;
     }
-    if (event.key !== 'Tab') return;
-    const target = trapTarget(drawer, document.activeElement, event.shiftKey);
-    if (target) {
-      event.preventDefault();
-      target.focus();
-    }
+    onClose();
   }
 
+  useModalLayer({
+    layerRef,
+    panelRef: drawerRef,
+    initialFocusRef,
+    onEscape: () => {
+      if (asking) setAsking(false);
+      else requestClose('escape');
+    },
+  });
+
+  const content = (
+    <>
+      <div className="drawer__body">
+        {asking && discardQuestion && (
+          <div className="drawer__discard" role="alert">
+            <p>{discardQuestion}</p>
+            <div className="drawer__discard-actions">
+              <button ref={keepRef} type="button" className="button" onClick={() => setAsking(false)}>
+                继续编辑
+              </button>
+              <button type="button" className="button button--danger" onClick={onClose}>
+                放弃
+              </button>
+            </div>
+          </div>
+        )}
+        {children}
+      </div>
+      {footer && <footer className="drawer__footer">{footer}</footer>}
+    </>
+  );
+
   return createPortal(
-    <div className="drawer-layer" onKeyDown={onKeyDown}>
+    <div className="drawer-layer" ref={layerRef}>
       <button
         type="button"
         className="drawer-backdrop"
-        aria-label="关闭面板"
+        aria-label={backdropLabel}
         tabIndex={-1}
-        disabled={busy}
-        onClick={onClose}
+        disabled={!allowed('backdrop')}
+        onClick={() => requestClose('backdrop')}
       />
       <section
         ref={drawerRef}
-        className="drawer"
+        className={className ? `drawer ${className}` : 'drawer'}
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
@@ -80,12 +138,30 @@ export function ActionDrawer({ title, subtitle, children, footer, busy = false, 
               </p>
             )}
           </div>
-          <button type="button" className="icon-button" aria-label="关闭" disabled={busy} onClick={onClose}>
+          <button
+            type="button"
+            className="icon-button"
+            aria-label={closeLabel}
+            disabled={!allowed('button')}
+            onClick={() => requestClose('button')}
+          >
             <X size={18} aria-hidden="true" />
           </button>
         </header>
-        <div className="drawer__body">{children}</div>
-        {footer && <footer className="drawer__footer">{footer}</footer>}
+        {onSubmit ? (
+          <form
+            className="drawer__form"
+            noValidate
+            onSubmit={(event: FormEvent<HTMLFormElement>) => {
+              event.preventDefault();
+              onSubmit();
+            }}
+          >
+            {content}
+          </form>
+        ) : (
+          content
+        )}
       </section>
     </div>,
     document.body,

@@ -3,7 +3,8 @@ import { QUICK_RECORD_EVENT, type QuickRecordInitialValues } from '../bridge/eve
 import type { Principal } from '../bridge/records';
 import { usePeriodicFollowUps } from './indicators';
 import { PlaceholderDialog } from './placeholders';
-import { personIdFromHash, type View } from './routes';
+import { personIdFromHash } from './routeTable';
+import type { View } from './routes';
 import { Sidebar } from './Sidebar';
 import { TopBar } from './TopBar';
 

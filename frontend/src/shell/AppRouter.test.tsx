@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { openQuickRecord } from '../bridge/events';
@@ -129,8 +129,8 @@ describe('frame dialogs and timers', () => {
     const user = userEvent.setup();
     renderFrame();
     await user.click(screen.getByRole('button', { name: '快速记录' }));
-    expect(screen.getByRole('dialog', { name: '快速记录' })).toBeInTheDocument();
-    await user.click(screen.getByRole('button', { name: '关闭' }));
+    const dialog = screen.getByRole('dialog', { name: '快速记录' });
+    await user.click(within(dialog).getByRole('button', { name: '关闭' }));
     expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
 
     act(() => openQuickRecord({ personId: 'p-1', kind: 'contact' }));

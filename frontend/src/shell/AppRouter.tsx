@@ -1,81 +1,48 @@
 import { useEffect, useState } from 'react';
 import type { Principal } from '../bridge/records';
+import { useLoad } from '../hooks/useLoad';
 import { AppLayout } from './AppLayout';
 import { firstPendingCount } from './indicators';
-import { PlaceholderPage } from './placeholders';
-import { activeViewFor, hashForView, parseRoute, type PageState, type View } from './routes';
+import { hashForView, navigateTo, resolveRoute } from './routeTable';
+import type { View } from './routes';
 
 export interface AppRouterProps {
   user: Principal;
   onSignOut: () => Promise<void>;
 }
 
-function screenFor(state: PageState, user: Principal) {
-  switch (state.page) {
-    case 'people':
-    case 'person':
-      return <PlaceholderPage title="人脉" />;
-    case 'organizations':
-    case 'organization':
-      return <PlaceholderPage title="组织" />;
-    case 'projects':
-    case 'project':
-      return <PlaceholderPage title="项目" />;
-    case 'followups':
-      return <PlaceholderPage title="跟进" />;
-    case 'resources':
-      return <PlaceholderPage title="资源匹配" />;
-    case 'team':
-      // Members get the overview; the service refuses them anyway.
-      return user.role === 'admin' ? <PlaceholderPage title="团队与成员" /> : <PlaceholderPage title="关系总览" />;
-    case 'approvals':
-      return <PlaceholderPage title="待我审批" />;
-    case 'overview':
-    default:
-      return <PlaceholderPage title="关系总览" />;
-  }
-}
-
 /** Owns the page state (from the hash) and the pending-approvals count. */
 export function AppRouter({ user, onSignOut }: AppRouterProps) {
-  const [state, setState] = useState<PageState>(() => parseRoute(window.location.hash));
-  const [pendingApprovals, setPendingApprovals] = useState(0);
+  const [hash, setHash] = useState(() => window.location.hash);
+  // The approvals page's count, once it reported one, wins over the frame's
+  // first answer, whichever of the two arrives last.
+  const [reported, setReported] = useState<number | undefined>(undefined);
+  const first = useLoad(firstPendingCount, []);
 
   useEffect(() => {
-    const onHashChange = () => setState(parseRoute(window.location.hash));
+    const onHashChange = () => setHash(window.location.hash);
     window.addEventListener('hashchange', onHashChange);
     return () => window.removeEventListener('hashchange', onHashChange);
   }, []);
 
-  useEffect(() => {
-    let live = true;
-    void firstPendingCount().then((count) => {
-      if (live) setPendingApprovals(count);
-    });
-    return () => {
-      live = false;
-    };
-  }, []);
+  const { row, state } = resolveRoute(hash);
 
   function navigate(view: View) {
-    window.location.hash = hashForView(view);
-    setState({ page: view });
+    const target = hashForView(view);
+    navigateTo(target);
+    setHash(target);
   }
 
   return (
     <AppLayout
-      screen={screenFor(state, user)}
-      activeView={activeViewFor(state.page)}
+      screen={row.screen({ state, user, reportPendingCount: setReported })}
+      activeView={row.nav}
       user={user}
       onSignOut={onSignOut}
       onNavigate={navigate}
-      onOpenTeam={() => {
-        window.location.hash = '#/team';
-      }}
-      onOpenApprovals={() => {
-        window.location.hash = '#/approvals';
-      }}
-      pendingApprovals={pendingApprovals}
+      onOpenTeam={() => navigateTo('#/team')}
+      onOpenApprovals={() => navigateTo('#/approvals')}
+      pendingApprovals={reported ?? first.data ?? 0}
     />
   );
 }

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { activeViewFor, hashForView, parseRoute, pendingBadgeText, personIdFromHash, type PageState } from './routes';
+import { activeViewFor, hashForView, hrefFor, parseRoute, personIdFromHash } from './routeTable';
+import { pendingBadgeText, type PageState } from './routes';
 
 describe('parseRoute', () => {
   it.each<[string, PageState]>([
@@ -58,6 +59,33 @@ describe('navigation', () => {
     expect(personIdFromHash('#/people/p-3')).toBe('p-3');
     expect(personIdFromHash('#/people')).toBeUndefined();
     expect(personIdFromHash('#/organizations/o-1')).toBeUndefined();
+  });
+});
+
+describe('hrefFor', () => {
+  it.each<[string, string, string]>([
+    ['person', hrefFor('person', 'p-1'), '#/people/p-1'],
+    ['organization', hrefFor('organization', 'o-2'), '#/organizations/o-2'],
+    ['project', hrefFor('project', 'x'), '#/projects/x'],
+    ['projects with a query', hrefFor('projects', { scope: 'archived', selected: 'x' }), '#/projects?scope=archived&selected=x'],
+    ['projects without one', hrefFor('projects'), '#/projects'],
+    ['overview', hrefFor('overview'), '#/overview'],
+    ['approvals', hrefFor('approvals'), '#/approvals'],
+  ])('%s', (_name, href, expected) => {
+    expect(href).toBe(expected);
+  });
+
+  it('builds links that parse back to the same page', () => {
+    expect(parseRoute(hrefFor('person', 'abc'))).toEqual({ page: 'person', personId: 'abc' });
+    expect(parseRoute(hrefFor('projects', { selected: 'p' }))).toEqual({
+      page: 'projects',
+      scope: 'active',
+      selectedProjectId: 'p',
+    });
+  });
+
+  it('refuses an empty identifier', () => {
+    expect(() => hrefFor('person', '')).toThrow();
   });
 });
 

@@ -1,5 +1,7 @@
-// The URL fragment decides which screen the frame shows. Parsing is a pure
-// function of the hash so that back and forward through hashes just work.
+// Route machinery: how a row's pattern matches a hash and how a link is built
+// from it. The rows themselves (pattern, page, navigation entry, screen) are
+// the one table in routeTable.tsx; this module stays free of React so the
+// matching rules are tested alone.
 
 export type Page =
   | 'overview'
@@ -37,61 +39,107 @@ export const NAVIGATION: ReadonlyArray<{ view: View; label: string }> = [
   { view: 'followups', label: '跟进' },
 ];
 
-const PROJECT = /^#\/projects\/([^/]+)$/;
-const PERSON = /^#\/people\/([^/]+)$/;
-const ORGANIZATION = /^#\/organizations\/([^/]+)$/;
+/** Identifier fields a pattern may name with ":field". */
+export type RouteParam = 'personId' | 'organizationId' | 'projectId';
 
-/** Page state for a hash; the first matching rule wins, anything else is the overview. */
-export function parseRoute(hash: string): PageState {
-  if (hash === '#/approvals') return { page: 'approvals' };
-  if (hash === '#/team') return { page: 'team' };
-  let match = PROJECT.exec(hash);
-  if (match) return { page: 'project', projectId: match[1]! };
-  match = PERSON.exec(hash);
-  if (match) return { page: 'person', personId: match[1]! };
-  match = ORGANIZATION.exec(hash);
-  if (match) return { page: 'organization', organizationId: match[1]! };
-  if (hash === '#/followups') return { page: 'followups' };
-  if (hash === '#/resources') return { page: 'resources' };
-  if (hash.startsWith('#/projects?')) {
-    const query = new URLSearchParams(hash.slice(hash.indexOf('?') + 1));
-    return {
-      page: 'projects',
-      scope: query.get('scope') === 'archived' ? 'archived' : 'active',
-      selectedProjectId: query.get('selected') ?? '',
-    };
+/**
+ * What a route row must say for matching. `pattern` is the hash as written,
+ * where ":personId" (or another RouteParam) stands for one or more
+ * characters other than "/", taken as they stand (not decoded); a pattern
+ * ending in "?" matches the hash followed by a query, read by `query`; "*"
+ * matches anything. `href` is the link for a "*" row.
+ */
+export interface RoutePattern {
+  pattern: string;
+  page: Page;
+  /** The sidebar entry marked current while this row is shown. */
+  nav?: View;
+  query?: (params: URLSearchParams) => Partial<PageState>;
+  href?: string;
+}
+
+interface Compiled {
+  regex: RegExp;
+  names: RouteParam[];
+}
+
+const compiled = new WeakMap<RoutePattern, Compiled>();
+
+function escapeRegex(text: string): string {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+}
+
+function compile(row: RoutePattern): Compiled {
+  let done = compiled.get(row);
+  if (done) return done;
+  const names: RouteParam[] = [];
+  let source: string;
+  if (row.pattern === '*') {
+    source = '^.*$';
+  } else if (row.pattern.endsWith('?')) {
+    source = `^${escapeRegex(row.pattern)}`;
+  } else {
+    const parts = row.pattern.split(/(:[A-Za-z]+)/);
+    source = `^${parts
+      .map((part) => {
+        if (part.startsWith(':')) {
+          names.push(part.slice(1) as RouteParam);
+          return '([^/]+)';
+        }
+        return escapeRegex(part);
+      })
+      .join('')}$`;
   }
-  if (hash === '#/projects') return { page: 'projects' };
-  if (hash === '#/organizations') return { page: 'organizations' };
-  if (hash === '#/people') return { page: 'people' };
-  return { page: 'overview' };
+  done = { regex: new RegExp(source), names };
+  compiled.set(row, done);
+  return done;
 }
 
-/** The hash a sidebar destination navigates to. */
-export function hashForView(view: View): string {
-  return view === 'overview' ? '#/overview' : `#/${view}`;
-}
-
-/** The sidebar entry marked current for a page, if any. */
-export function activeViewFor(page: Page): View | undefined {
-  switch (page) {
-    case 'person':
-      return 'people';
-    case 'organization':
-      return 'organizations';
-    case 'project':
-      return 'projects';
-    case 'team':
-    case 'approvals':
-      return undefined;
-    default:
-      return page;
+/** The first row matching `hash` and the page state it yields. */
+export function matchRoute<R extends RoutePattern>(
+  rows: ReadonlyArray<R>,
+  hash: string,
+): { row: R; state: PageState } | undefined {
+  for (const row of rows) {
+    const { regex, names } = compile(row);
+    const match = regex.exec(hash);
+    if (!match) continue;
+    const state: PageState = { page: row.page };
+    names.forEach((name, i) => {
+      state[name] = match[i + 1]!;
+    });
+    if (row.query) {
+      const at = hash.indexOf('?');
+      Object.assign(state, row.query(new URLSearchParams(at < 0 ? '' : hash.slice(at + 1))));
+    }
+    return { row, state };
   }
+  return undefined;
 }
 
-/** The person a quick record should start with on the current hash. */
-export function personIdFromHash(hash: string): string | undefined {
-  return PERSON.exec(hash)?.[1];
+/**
+ * The link of a row: its pattern with every ":field" replaced by
+ * `params[field]`, and `query` (entries with empty values left out) after a
+ * "?" for a query row. Throws when a named field is missing or empty, since
+ * such a link could never open the page it names.
+ */
+export function fillPattern(
+  row: RoutePattern,
+  params: Partial<Record<RouteParam, string>> = {},
+  query: Record<string, string | undefined> = {},
+): string {
+  if (row.pattern === '*') return row.href ?? '#/';
+  if (row.pattern.endsWith('?')) {
+    const search = new URLSearchParams();
+    for (const [key, value] of Object.entries(query)) if (value) search.set(key, value);
+    const text = search.toString();
+    return text ? `${row.pattern}${text}` : row.pattern.slice(0, -1);
+  }
+  return row.pattern.replace(/:([A-Za-z]+)/g, (_all, name: string) => {
+    const value = params[name as RouteParam];
+    if (!value) throw new Error(`missing ${name} for ${row.pattern}`);
+    return value;
+  });
 }
 
 /** Text of the approvals badge, or undefined when no badge shows. */

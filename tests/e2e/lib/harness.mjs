@@ -421,3 +421,84 @@ export function codedText(code) {
   const [title, hint] = FAILURES[code];
   return `${title}\n${hint}\n错误码：${code}`;
 }
+
+// ---------------------------------------------------------------------------
+// Accessibility
+
+const AXE_SOURCE = fs.readFileSync(
+  path.join(here, '..', 'node_modules', 'axe-core', 'axe.min.js'),
+  'utf8',
+);
+
+// Runs axe-core on the page as it stands and fails with a list of every
+// serious or critical violation (rule, impact, the first few elements).
+// `label` names the screen or dialog in the failure text.
+export async function expectAccessible(page, label) {
+  // Colours are judged as they end up, not halfway through an entrance.
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity)
+        .map((a) => a.finished.catch(() => undefined)),
+    ),
+  );
+  const has = await page.evaluate(() => typeof window.axe === 'object');
+  if (!has) await page.evaluate(AXE_SOURCE);
+  const violations = await page.evaluate(async () => {
+    // eslint-disable-next-line no-undef
+    const result = await window.axe.run(document, { resultTypes: ['violations'] });
+    return result.violations
+      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => ({
+        id: v.id,
+        impact: v.impact,
+        help: v.help,
+        nodes: v.nodes.slice(0, 4).map((n) => `${n.target.join(' ')} — ${n.failureSummary.split('\n').slice(1).join(' ').trim()}`),
+      }));
+  });
+  if (violations.length) {
+    const text = violations
+      .map((v) => `${v.id} (${v.impact}): ${v.help}\n    ${v.nodes.join('\n    ')}`)
+      .join('\n  ');
+    throw new Error(`accessibility of ${label}: ${violations.length} serious or critical violation(s)\n  ${text}`);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Prepared workspaces
+
+export const MEMBER = {
+  displayName: '赵成员',
+  username: 'zhao.member',
+  password: 'Member-pass-3',
+  role: 'member',
+  mustChangePassword: false,
+};
+
+// Creates the workspace (ADMIN), the given members and people, through the
+// service's HTTP interface. People are created by `by` ("admin" or a
+// member's username) and come back in the order given, as stored.
+// Resolves with { adminToken, tokens: {username: token}, people }.
+export async function seedWorkspace(base, { members = [], people = [] } = {}) {
+  const adminToken = await bootstrap(base);
+  const tokens = { [ADMIN.username]: adminToken };
+  for (const member of members) {
+    await createMember(base, adminToken, member);
+    tokens[member.username] = await signIn(base, member.username, member.password);
+  }
+  const stored = [];
+  for (const { by, ...input } of people) {
+    const token = by && by !== 'admin' ? tokens[by] : adminToken;
+    stored.push(await createPerson(base, token, input));
+  }
+  return { adminToken, tokens, people: stored };
+}
+
+// Opens the client's page and signs in through the form; resolves once the
+// frame shows.
+export async function openSignedIn(page, client, { username, password }) {
+  await page.goto(client.url);
+  await signInThroughForm(page, username, password, { remember: false });
+  await frame(page).waitFor();
+}

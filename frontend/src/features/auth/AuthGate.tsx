@@ -1,8 +1,9 @@
 import { LoaderCircle } from 'lucide-react';
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect } from 'react';
 import { AcknowledgeUpdateLaunch, GetAuthState, LogoutIdentity } from '../../bridge/backend';
 import type { AuthState } from '../../bridge/records';
 import { NetworkLogo } from '../../components/NetworkLogo';
+import { useLoad } from '../../hooks/useLoad';
 import { AppRouter } from '../../shell/AppRouter';
 import { AuthPage } from './AuthPage';
 import { authErrorText } from './authErrorText';
@@ -17,25 +18,11 @@ const SIGNED_OUT: AuthState = { setupRequired: false, authenticated: false };
  * sign-in, the forced password change or the application frame.
  */
 export function AuthGate() {
-  const [state, setState] = useState<AuthState | null>(null);
-  const [initialError, setInitialError] = useState('');
-
-  useEffect(() => {
-    let live = true;
-    GetAuthState().then(
-      (answer) => {
-        if (live) setState(answer);
-      },
-      (failure: unknown) => {
-        if (!live) return;
-        setInitialError(authErrorText(failure));
-        setState({ ...SIGNED_OUT });
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
+  const auth = useLoad(GetAuthState, []);
+  const setState = auth.setData;
+  // A failed first answer counts as signed out, with its text on the form.
+  const state: AuthState | null = auth.loading ? null : (auth.data ?? SIGNED_OUT);
+  const initialError = auth.error ? authErrorText(auth.error) : '';
 
   // A freshly installed version waits for this to confirm it started; it is
   // sent for every new gate state and its outcome does not matter here.
@@ -47,7 +34,7 @@ export function AuthGate() {
   const signOut = useCallback(async () => {
     await LogoutIdentity();
     setState({ ...SIGNED_OUT });
-  }, []);
+  }, [setState]);
 
   if (state === null) {
     return (

@@ -1,0 +1,143 @@
+// The one ordered route table: which hash shows which page, which sidebar
+// entry it marks and which screen fills the workspace. The first row whose
+// pattern matches wins; a new screen is one new row. Links to pages are built
+// from the same rows by `hrefFor`, never by concatenating at the caller.
+//
+// Screens are functions, so feature pages may import `hrefFor` from here
+// while this table imports them.
+
+import type { ReactNode } from 'react';
+import type { Principal } from '../bridge/records';
+import { PlaceholderPage } from './placeholders';
+import {
+  fillPattern,
+  matchRoute,
+  type Page,
+  type PageState,
+  type ProjectScope,
+  type RouteParam,
+  type RoutePattern,
+  type View,
+} from './routes';
+
+/** What a screen is given by the frame. */
+export interface ScreenContext {
+  state: PageState;
+  user: Principal;
+  /** Replaces the pending-approvals count of the frame's badge. */
+  reportPendingCount: (count: number) => void;
+}
+
+export interface RouteRow extends RoutePattern {
+  screen: (context: ScreenContext) => ReactNode;
+}
+
+export const ROUTES: ReadonlyArray<RouteRow> = [
+  {
+    pattern: '#/approvals',
+    page: 'approvals',
+    screen: () => <PlaceholderPage title="待我审批" />,
+  },
+  {
+    pattern: '#/team',
+    page: 'team',
+    // Members get the overview; the service refuses them anyway.
+    screen: ({ user }) => <PlaceholderPage title={user.role === 'admin' ? '团队与成员' : '关系总览'} />,
+  },
+  { pattern: '#/projects/:projectId', page: 'project', nav: 'projects', screen: () => <PlaceholderPage title="项目" /> },
+  {
+    pattern: '#/people/:personId',
+    page: 'person',
+    nav: 'people',
+    screen: () => <PlaceholderPage title="人脉" />,
+  },
+  {
+    pattern: '#/organizations/:organizationId',
+    page: 'organization',
+    nav: 'organizations',
+    screen: () => <PlaceholderPage title="组织" />,
+  },
+  { pattern: '#/followups', page: 'followups', nav: 'followups', screen: () => <PlaceholderPage title="跟进" /> },
+  { pattern: '#/resources', page: 'resources', nav: 'resources', screen: () => <PlaceholderPage title="资源匹配" /> },
+  {
+    pattern: '#/projects?',
+    page: 'projects',
+    nav: 'projects',
+    query: (params) => ({
+      scope: params.get('scope') === 'archived' ? 'archived' : 'active',
+      selectedProjectId: params.get('selected') ?? '',
+    }),
+    screen: () => <PlaceholderPage title="项目" />,
+  },
+  { pattern: '#/projects', page: 'projects', nav: 'projects', screen: () => <PlaceholderPage title="项目" /> },
+  {
+    pattern: '#/organizations',
+    page: 'organizations',
+    nav: 'organizations',
+    screen: () => <PlaceholderPage title="组织" />,
+  },
+  { pattern: '#/people', page: 'people', nav: 'people', screen: () => <PlaceholderPage title="人脉" /> },
+  // Anything else, also an empty hash and "#/overview".
+  { pattern: '*', page: 'overview', nav: 'overview', href: '#/overview', screen: () => <PlaceholderPage title="关系总览" /> },
+];
+
+const FALLBACK = ROUTES[ROUTES.length - 1]!;
+
+/** The row and page state for a hash. */
+export function resolveRoute(hash: string): { row: RouteRow; state: PageState } {
+  return matchRoute(ROUTES, hash) ?? { row: FALLBACK, state: { page: FALLBACK.page } };
+}
+
+export function parseRoute(hash: string): PageState {
+  return resolveRoute(hash).state;
+}
+
+/** The sidebar entry marked current for a page, if any. */
+export function activeViewFor(page: Page): View | undefined {
+  return ROUTES.find((row) => row.page === page)?.nav;
+}
+
+interface LinkArgs {
+  person: [personId: string];
+  organization: [organizationId: string];
+  project: [projectId: string];
+  projects: [query?: { scope?: ProjectScope; selected?: string }];
+}
+
+const PARAM_OF: Partial<Record<Page, RouteParam>> = {
+  person: 'personId',
+  organization: 'organizationId',
+  project: 'projectId',
+};
+
+/**
+ * The link to a page: `hrefFor('person', id)` is "#/people/{id}",
+ * `hrefFor('projects', { scope: 'archived', selected: id })` the projects
+ * list with a query, `hrefFor('overview')` "#/overview".
+ */
+export function hrefFor<P extends Page>(
+  page: P,
+  ...args: P extends keyof LinkArgs ? LinkArgs[P] : []
+): string {
+  const [arg] = args as unknown[];
+  const row = ROUTES.find((r) => r.page === page)!;
+  const param = PARAM_OF[page];
+  if (param) return fillPattern(row, { [param]: arg as string });
+  return fillPattern(row, {}, (arg as Record<string, string | undefined> | undefined) ?? {});
+}
+
+/** Shows the page behind `href` (sets the hash). */
+export function navigateTo(href: string): void {
+  window.location.hash = href;
+}
+
+/** The person a quick record should start with on the current hash. */
+export function personIdFromHash(hash: string): string | undefined {
+  const { state } = resolveRoute(hash);
+  return state.page === 'person' ? state.personId : undefined;
+}
+
+/** The hash a sidebar destination navigates to. */
+export function hashForView(view: View): string {
+  return hrefFor(view);
+}
