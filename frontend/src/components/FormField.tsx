@@ -14,6 +14,11 @@ export interface FormFieldProps {
   children: ReactNode;
   /** The control is a group (toggle buttons, a picker): label it, do not target it. */
   group?: boolean;
+  /**
+   * Id of the control when the caller chose one; otherwise the child's own
+   * id, else a generated one.
+   */
+  htmlFor?: string;
   className?: string;
 }
 
@@ -25,7 +30,7 @@ interface ControlProps {
 }
 
 /** One labelled form row: label (with "*" when required), control, hint, error. */
-export function FormField({ label, required = false, error, hint, children, group = false, className }: FormFieldProps) {
+export function FormField({ label, required = false, error, hint, children, group = false, htmlFor, className }: FormFieldProps) {
   const generated = useId();
   const labelId = `${generated}-label`;
   const errorId = `${generated}-error`;
@@ -34,10 +39,10 @@ export function FormField({ label, required = false, error, hint, children, grou
   const described = [error ? errorId : '', hint ? hintId : ''].filter(Boolean).join(' ') || undefined;
 
   let control = children;
-  let controlId: string | undefined;
+  let controlId: string | undefined = htmlFor;
   if (isValidElement(children)) {
     const element = children as ReactElement<ControlProps>;
-    controlId = element.props.id ?? `${generated}-control`;
+    controlId = htmlFor ?? element.props.id ?? `${generated}-control`;
     const extra: ControlProps = { 'aria-describedby': described, 'aria-invalid': invalid || undefined };
     if (group) extra['aria-labelledby'] = labelId;
     else extra.id = controlId;
