@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include "platform/bounded_server.h"
 #include "util.h"
 
 namespace corvane::teamd {
@@ -47,8 +48,12 @@ const char* defaultMessage(int status) {
       return "不支持该请求方法";
     case 413:
       return "请求内容过大";
+    case 408:
+      return "请求发送超时";
     case 414:
       return "请求地址过长";
+    case 431:
+      return "请求头过大";
     default:
       return status >= 500 ? "服务内部错误，请稍后重试" : "请求失败";
   }
@@ -71,16 +76,13 @@ Result<int> HttpServer::bind(const ListenOptions& opts) {
   if (!tls && !isLoopback(opts.host)) {
     return fail(Error::plain("拒绝在非本机地址 " + opts.host + " 上以明文 HTTP 监听；请提供 --tls-cert 和 --tls-key"));
   }
+  platform::ServerLimits limits;
+  limits.maxBodyBytes = kMaxBody;
+  server_ = std::make_unique<platform::BoundedServer>(limits);
   if (tls) {
-    server_ = std::make_unique<httplib::SSLServer>(opts.tlsCert.c_str(), opts.tlsKey.c_str());
-  } else {
-    server_ = std::make_unique<httplib::Server>();
+    if (auto st = server_->useTls(opts.tlsCert, opts.tlsKey); !st) return fail(st.error());
   }
-  if (!server_->is_valid()) return fail(Error::plain("无法加载 TLS 证书或私钥"));
 
-  server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
-  server_->set_payload_max_length(kMaxBody);
-  server_->set_keep_alive_max_count(1000);
   server_->set_tcp_nodelay(true);
   server_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     tRequestStart = std::chrono::steady_clock::now();
@@ -102,6 +104,11 @@ Result<int> HttpServer::bind(const ListenOptions& opts) {
   });
 
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    if (server_->bodyTooLarge(req)) {
+      res.status = 413;
+      res.set_content("{\"error\":\"请求内容过大\"}", "application/json; charset=utf-8");
+      return;
+    }
     HttpRequest r{req.method, req.path, req.body, req.get_header_value("Authorization"), req.remote_addr};
     HttpAnswer a = service_.handle(r);
     res.status = a.status;

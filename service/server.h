@@ -1,7 +1,9 @@
 // HTTP front of the team service (cpp-httplib).
 //
 // Serves Service over HTTP, or HTTPS when a certificate and key are given.
-// Limits: request bodies over kMaxBody answer 413. Logs one line per request
+// Limits (platform::BoundedServer): bodies over kMaxBody answer 413, heads
+// over 64 KiB or 100 lines 431, requests not sent within their deadline 408;
+// kept-alive connections idle at most 5 s. Logs one line per request
 // to standard error: time, method, path, status, duration. Never logs a
 // header, a query string or a body, so tokens, passwords and contact details
 // stay out of the log.
@@ -13,8 +15,8 @@
 #include "core/error.h"
 #include "service.h"
 
-namespace httplib {
-class Server;
+namespace corvane::platform {
+class BoundedServer;
 }
 
 namespace corvane::teamd {
@@ -46,7 +48,7 @@ class HttpServer {
 
  private:
   Service& service_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<platform::BoundedServer> server_;
 };
 
 }  // namespace corvane::teamd

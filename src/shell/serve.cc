@@ -16,6 +16,8 @@
 
 #include <httplib.h>
 
+#include "platform/bounded_server.h"
+
 namespace corvane::shell {
 
 namespace {
@@ -179,7 +181,7 @@ struct BrowserShell::Impl {
   std::string expectedHost;    // "127.0.0.1:PORT"
   std::string expectedOrigin;  // "http://127.0.0.1:PORT"
   std::string bridgeJs;
-  httplib::Server server;
+  std::unique_ptr<platform::BoundedServer> server;
   std::thread listener;
   std::mutex stopMu;  // guards `stopped` and the join of `listener`
   bool stopped = false;
@@ -212,36 +214,54 @@ void BrowserShell::Impl::serveAsset(const std::string& path, httplib::Response& 
 }
 
 void BrowserShell::Impl::routes() {
-  server.set_payload_max_length(kMaxBodyBytes);
   // Answers are written as head and body; without this, Nagle and delayed
   // acknowledgements add tens of milliseconds to every call.
-  server.set_tcp_nodelay(true);
+  server->set_tcp_nodelay(true);
   // httplib's default also sets SO_REUSEPORT, which would let a second
   // process (ours or another of the same user) bind the same port and take
   // a share of the connections, tokens included. The shell owns its port:
   // only SO_REUSEADDR, so a restart is not blocked by TIME_WAIT.
-  server.set_socket_options([](socket_t sock) {
+  server->set_socket_options([](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
 
-  // Host and Origin are checked for every request, pages included, before
-  // any routing: a page of another origin, or one reached through a
-  // rebinding host name, gets nothing.
-  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+  // Host and Origin are checked for every request, pages included, and the
+  // token for every bridge call, before any routing and before any body is
+  // read: a page of another origin, one reached through a rebinding host
+  // name, or a caller without the token gets nothing and sends nothing. The
+  // connection then closes, as the unread body must not be taken for the
+  // next request.
+  server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     const bool hostOk = req.get_header_value("Host") == expectedHost;
     const bool originOk =
         !req.has_header("Origin") || req.get_header_value("Origin") == expectedOrigin;
-    if (!hostOk || !originOk) {
+    const bool tokenOk = !req.path.starts_with("/bridge/") || req.method != "POST" ||
+                         tokenMatches(token, req.get_header_value(kTokenHeader));
+    if (!hostOk || !originOk || !tokenOk) {
       answerError(res, 403, "请求未通过本机校验");
+      platform::BoundedServer::closeAfterAnswer(res);
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  // Answers the library or the server's limits produce (400, 408, 413, 431)
+  // carry the bridge's error shape.
+  server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.body.empty()) {
+      const char* text = res.status == 413   ? "请求内容过大"
+                         : res.status == 431 ? "请求头过大"
+                         : res.status == 408 ? "请求发送超时"
+                                             : "请求无效";
+      setCommonHeaders(res);
+      res.set_content(errorBody(text), kJsonType);
+    }
+    return httplib::Server::HandlerResponse::Handled;
+  });
 
-  server.Post(R"(/bridge/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-    if (!tokenMatches(token, req.get_header_value(kTokenHeader))) {
-      answerError(res, 403, "请求未通过本机校验");
+  server->Post(R"(/bridge/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+    if (server->bodyTooLarge(req)) {
+      answerError(res, 413, "请求内容过大");
       return;
     }
     const std::string name = req.matches[1];
@@ -265,17 +285,17 @@ void BrowserShell::Impl::routes() {
     res.set_header("Allow", "POST");
     answerError(res, 405, "只接受 POST 请求");
   };
-  server.Get(R"(/bridge/.*)", notAllowed);
-  server.Put(R"(/bridge/.*)", notAllowed);
-  server.Patch(R"(/bridge/.*)", notAllowed);
-  server.Delete(R"(/bridge/.*)", notAllowed);
-  server.Options(R"(/bridge/.*)", notAllowed);
+  server->Get(R"(/bridge/.*)", notAllowed);
+  server->Put(R"(/bridge/.*)", notAllowed);
+  server->Patch(R"(/bridge/.*)", notAllowed);
+  server->Delete(R"(/bridge/.*)", notAllowed);
+  server->Options(R"(/bridge/.*)", notAllowed);
 
-  server.Get("/corvane-bridge.js", [this](const httplib::Request&, httplib::Response& res) {
+  server->Get("/corvane-bridge.js", [this](const httplib::Request&, httplib::Response& res) {
     setCommonHeaders(res);
     res.set_content(bridgeJs, "text/javascript; charset=utf-8");
   });
-  server.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+  server->Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
     serveAsset(req.matches[1], res);
   });
 }
@@ -297,14 +317,16 @@ Result<std::unique_ptr<BrowserShell>> BrowserShell::start(const app::OperationTa
   impl->host = addr->host;
   impl->token = std::move(*token);
   impl->bridgeJs = bridgeScript(ops.names());
-  const int threads = options.threads > 0 ? options.threads : 32;
+  platform::ServerLimits limits;
+  limits.maxBodyBytes = kMaxBodyBytes;
+  if (options.threads > 0) limits.threads = options.threads;
+  impl->server = std::make_unique<platform::BoundedServer>(limits);
   impl->routes();
-  impl->server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
 
   int port = addr->port;
   if (port == 0) {
-    port = impl->server.bind_to_any_port(addr->host);
-  } else if (!impl->server.bind_to_port(addr->host, port)) {
+    port = impl->server->bind_to_any_port(addr->host);
+  } else if (!impl->server->bind_to_port(addr->host, port)) {
     port = -1;
   }
   if (port <= 0) {
@@ -324,13 +346,13 @@ Result<std::unique_ptr<BrowserShell>> BrowserShell::start(const app::OperationTa
     sigaddset(&pipe, SIGPIPE);
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &pipe, &previous);
-    impl->listener = std::thread([raw] { raw->server.listen_after_bind(); });
+    impl->listener = std::thread([raw] { raw->server->listen_after_bind(); });
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   // stop() is only effective once the loop runs; wait for it so a shell
   // stopped right after start does not keep listening.
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!impl->server.is_running() && std::chrono::steady_clock::now() < giveUp) {
+  while (!impl->server->is_running() && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return std::unique_ptr<BrowserShell>(new BrowserShell(std::move(impl)));
@@ -348,7 +370,7 @@ void BrowserShell::stop() {
   std::lock_guard<std::mutex> lock(impl_->stopMu);
   if (impl_->stopped) return;
   impl_->stopped = true;
-  impl_->server.stop();
+  impl_->server->stop();
   if (impl_->listener.joinable()) impl_->listener.join();
 }
 

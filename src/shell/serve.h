@@ -20,7 +20,9 @@
 // answers a short page saying the interface is not built into this binary.
 //
 // Each connection is served on its own pool thread, so operations run
-// concurrently; the table must be safe for that (OperationTable is).
+// concurrently; the table must be safe for that (OperationTable is). Heads,
+// bodies (16 MiB), deadlines and kept-alive connections are bounded as
+// platform::BoundedServer describes: 431, 413 or 408 and the connection closes.
 #pragma once
 
 #include <functional>
@@ -41,8 +43,8 @@ struct ServeOptions {
   std::string address = "127.0.0.1:0";
   // Null: builtInAssets(). Must outlive the shell.
   const EmbeddedAssets* assets = nullptr;
-  // Worker threads, one per open connection.
-  int threads = 32;
+  // Worker threads, one per open connection; 0: the server's default (256).
+  int threads = 0;
 };
 
 // The host and port of a loopback listen address; an error with a Chinese
