@@ -248,12 +248,14 @@ Result<std::unique_ptr<Store>> Store::open(const std::string& path) {
     sqlite3_close(db);
     return fail(Error::plain("无法打开数据库 " + path + "：" + msg));
   }
+  // The busy timeout comes first: switching to WAL needs the database for a
+  // moment, and a previous process may still be closing it (a restart).
+  sqlite3_busy_timeout(db, 5000);
   std::unique_ptr<Store> store(new Store(db));
   try {
     store->exec("PRAGMA journal_mode=WAL");
     store->exec("PRAGMA synchronous=FULL");
     store->exec("PRAGMA foreign_keys=ON");
-    store->exec("PRAGMA busy_timeout=5000");
   } catch (const StoreError& e) {
     return fail(Error::plain(std::string("无法设置数据库：") + e.what()));
   }

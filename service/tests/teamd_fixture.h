@@ -47,6 +47,11 @@ class Teamd {
   const std::string& banner() const { return banner_; }
   std::string logText() const;
 
+  pid_t pid() const { return pid_; }
+  // Sends SIGTERM and returns at once (stop() still waits for the exit).
+  void terminate() const {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+  }
   // Clean stop (SIGTERM); returns the exit status.
   int stop();
   // Abrupt end (SIGKILL).

@@ -259,6 +259,7 @@ BoundedServer::BoundedServer(ServerLimits limits) : limits_(limits) {
   Server::set_payload_max_length(limits_.maxBodyBytes);
   Server::set_keep_alive_max_count(std::max<std::size_t>(1, limits_.maxRequestsPerConnection));
   set_error_handler(nullptr);
+  set_pre_routing_handler(nullptr);
 }
 
 BoundedServer::~BoundedServer() {
@@ -294,6 +295,35 @@ BoundedServer& BoundedServer::set_error_handler(HandlerWithResponse handler) {
     return HandlerResponse::Unhandled;
   }));
   return *this;
+}
+
+BoundedServer& BoundedServer::set_pre_routing_handler(HandlerWithResponse handler) {
+  userPreRoutingHandler_ = std::move(handler);
+  Server::set_pre_routing_handler(HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
+    const std::string length = req.get_header_value("Content-Length");
+    const bool digits = !length.empty() && length.size() <= 19 && length.find_first_not_of("0123456789") == std::string::npos;
+    if (digits && std::stoull(length) > limits_.maxBodyBytes) {
+      res.status = 413;
+      closeAfterAnswer(res);
+      // The error handler gives the answer its body, as for the library's own 413.
+      return HandlerResponse::Handled;
+    }
+    if (userPreRoutingHandler_) return userPreRoutingHandler_(req, res);
+    return HandlerResponse::Unhandled;
+  }));
+  return *this;
+}
+
+bool BoundedServer::bind_to_port(const std::string& host, int port, int socket_flags) {
+  if (!Server::bind_to_port(host, port, socket_flags)) return false;
+  ::listen(svr_sock_, kListenBacklog);  // listening again only changes the backlog
+  return true;
+}
+
+int BoundedServer::bind_to_any_port(const std::string& host, int socket_flags) {
+  const int port = Server::bind_to_any_port(host, socket_flags);
+  if (port > 0) ::listen(svr_sock_, kListenBacklog);
+  return port;
 }
 
 void BoundedServer::closeAfterAnswer(httplib::Response& res) {

@@ -55,6 +55,7 @@ struct ServerLimits {
 };
 
 inline constexpr std::size_t kChunkFramingAllowance = 64 * 1024;
+inline constexpr int kListenBacklog = 1024;
 
 class BoundedServer : public httplib::Server {
  public:
@@ -69,6 +70,17 @@ class BoundedServer : public httplib::Server {
   // this object through the base class): the handler sees 408, 413 and 431
   // for requests this server cut short.
   BoundedServer& set_error_handler(HandlerWithResponse handler);
+
+  // Replaces httplib::Server::set_pre_routing_handler likewise: a request
+  // whose Content-Length is over maxBodyBytes is answered 413 before it, and
+  // its body is never read.
+  BoundedServer& set_pre_routing_handler(HandlerWithResponse handler);
+
+  // As httplib's, but with a listen backlog of kListenBacklog instead of the
+  // library's 5, so a burst of connecting clients is not dropped and made to
+  // retry after a second or more.
+  bool bind_to_port(const std::string& host, int port, int socket_flags = 0);
+  int bind_to_any_port(const std::string& host, int socket_flags = 0);
 
   // Called from a handler: the connection closes after this answer (for an
   // answer given before the request's body was read).
@@ -86,6 +98,7 @@ class BoundedServer : public httplib::Server {
   ServerLimits limits_;
   SSL_CTX* tls_ = nullptr;
   HandlerWithResponse userErrorHandler_;
+  HandlerWithResponse userPreRoutingHandler_;
   std::atomic<int> busy_{0};  // connections being served
 };
 
