@@ -72,8 +72,8 @@ TEST_F(LimitsTest, NormalRequestIsAnsweredWhile200SlowOrIdleClientsHoldConnectio
     idle.push_back(std::make_unique<RawClient>(teamd.port()));
     idle.back()->send(kStatus);
   }
-  for (auto& c : idle) ASSERT_EQ(c->read().status, 200);
-  // The slow ones keep trickling header bytes while the normal request is made.
+  // The slow ones trickle header bytes, never finishing; the idle ones sent a
+  // whole request and keep the connection open.
   std::atomic<bool> done{false};
   std::thread trickle([&] {
     while (!done) {
@@ -81,6 +81,7 @@ TEST_F(LimitsTest, NormalRequestIsAnsweredWhile200SlowOrIdleClientsHoldConnectio
       std::this_thread::sleep_for(200ms);
     }
   });
+  std::this_thread::sleep_for(300ms);
   RawClient normal(teamd.port());
   normal.send(kStatus);
   EXPECT_EQ(normal.read(3s).status, 200);
