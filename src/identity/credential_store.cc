@@ -33,7 +33,7 @@ Result<platform::ProcessResult> runTool(const std::string& tool,
                                         const std::vector<std::string>& args) {
   platform::ProcessOptions options;
   options.timeout = kKeychainToolTimeout;
-  auto run = platform::runProcess(tool, args, options);
+  auto run = platform::runProcess(Context::background(), tool, args, options);
   if (!run) return fail(storeFailure(run.error()));
   if (run->timedOut) {
     return fail(storeFailure(Error::plain("keychain tool killed after the 5 s limit")));

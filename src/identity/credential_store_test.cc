@@ -146,7 +146,7 @@ TEST(KeychainTool, RefusesAnythingButTheTwoCommands) {
     std::string joined;
     for (const auto& a : args) joined += a + " ";
     SCOPED_TRACE(joined);
-    auto run = platform::runProcess(CORVANE_KEYCHAIN_TOOL, args);
+    auto run = platform::runProcess(Context::background(), CORVANE_KEYCHAIN_TOOL, args);
     ASSERT_TRUE(run) << run.error().text();
     EXPECT_TRUE(run->exited);
     EXPECT_EQ(run->exitStatus, 1);
@@ -161,7 +161,7 @@ TEST(KeychainTool, NoSessionBusMeansNoToken) {
     std::vector<std::string> args = {"-u", "DBUS_SESSION_BUS_ADDRESS", "-u", "DISPLAY",
                                      "XDG_RUNTIME_DIR=/nonexistent", CORVANE_KEYCHAIN_TOOL};
     args.insert(args.end(), command.begin(), command.end());
-    auto run = platform::runProcess("/usr/bin/env", args);
+    auto run = platform::runProcess(Context::background(), "/usr/bin/env", args);
     ASSERT_TRUE(run) << run.error().text();
     EXPECT_TRUE(run->exited);
     EXPECT_EQ(run->exitStatus, kKeychainNotFound) << command[0];
@@ -219,7 +219,7 @@ TEST(RealSecretService, TokenSurvivesIntoASecondProcessAndIsDeleted) {
   options.timeout = std::chrono::seconds(120);
   options.mergeStderr = true;
   const std::string h = home;
-  auto run = platform::runProcess(
+  auto run = platform::runProcess(Context::background(),
       "/usr/bin/env",
       {"HOME=" + h, "XDG_RUNTIME_DIR=" + h, "XDG_DATA_HOME=" + h + "/data",
        "XDG_CONFIG_HOME=" + h + "/config", "XDG_CACHE_HOME=" + h + "/cache", "dbus-run-session",
@@ -258,7 +258,7 @@ TEST(HungSecretService, SetAndGetGiveUpAtTheLimit) {
   platform::ProcessOptions options;
   options.timeout = std::chrono::seconds(60);
   options.mergeStderr = true;
-  auto run = platform::runProcess(
+  auto run = platform::runProcess(Context::background(),
       "/usr/bin/env",
       {"dbus-run-session", "--config-file=" + d + "/bus.conf", "--",
        fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",

@@ -74,6 +74,7 @@ ssize_t writeNoSigpipe(int fd, const char* data, size_t len) {
 }
 
 int remainingMs(Clock::time_point deadline) {
+  if (deadline == Clock::time_point::max()) return 1000 * 60 * 60;
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
   return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 1000 * 60 * 60));
 }
@@ -105,9 +106,10 @@ class SpawnAttrs {
 
 }  // namespace
 
-Result<ProcessResult> runProcess(const std::string& path, const std::vector<std::string>& args,
-                                 const ProcessOptions& options) {
-  const Clock::time_point deadline = Clock::now() + options.timeout;
+Result<ProcessResult> runProcess(const Context& ctx, const std::string& path,
+                                 const std::vector<std::string>& args, const ProcessOptions& options) {
+  const Clock::time_point deadline =
+      options.timeout ? Clock::now() + *options.timeout : Clock::time_point::max();
 
   Fd inRead, inWrite, outRead, outWrite;
   if (!makePipe(inRead, inWrite) || !makePipe(outRead, outWrite)) {
@@ -169,13 +171,14 @@ Result<ProcessResult> runProcess(const std::string& path, const std::vector<std:
       const pid_t w = ::waitpid(pid, &status, WNOHANG);
       if (w == pid) reaped = true;
     }
-    if (!reaped && Clock::now() >= deadline) {
+    const bool late = Clock::now() >= deadline;
+    if (!reaped && (late || ctx.done())) {
       ::kill(-pid, SIGKILL);
       ::kill(pid, SIGKILL);
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
       reaped = true;
-      result.timedOut = true;
+      (late ? result.timedOut : result.stopped) = true;
     }
 
     pollfd fds[2];
@@ -211,7 +214,7 @@ Result<ProcessResult> runProcess(const std::string& path, const std::vector<std:
         }
       }
     }
-    if (reaped && (!progressed || Clock::now() >= deadline)) break;
+    if (reaped && (!progressed || Clock::now() >= deadline || ctx.done())) break;
   }
   fillStatus(status, result);
   return result;

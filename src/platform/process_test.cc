@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 namespace corvane::platform {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 using std::chrono::milliseconds;
 
 Result<ProcessResult> sh(const std::string& script, ProcessOptions options = {}) {
-  return runProcess("/bin/sh", {"-c", script}, options);
+  return runProcess(Context::background(), "/bin/sh", {"-c", script}, options);
 }
 
 TEST(ProcessTest, ReportsHowTheChildEnded) {
@@ -53,26 +54,26 @@ TEST(ProcessTest, CapturesOutputAndFeedsInput) {
 
   // Large input and output at once: neither side may block the other.
   const std::string big(4 << 20, 'q');
-  const auto echoed = runProcess("/bin/cat", {}, {.timeout = milliseconds(20000), .stdinData = big});
+  const auto echoed = runProcess(Context::background(), "/bin/cat", {}, {.timeout = milliseconds(20000), .stdinData = big});
   ASSERT_TRUE(echoed.has_value());
   EXPECT_TRUE(echoed->exited);
   EXPECT_EQ(echoed->output.size(), big.size());
   EXPECT_EQ(echoed->output, big);
 
   // A child that never reads its input must not take this process down.
-  const auto ignoring = runProcess("/bin/true", {}, {.stdinData = big});
+  const auto ignoring = runProcess(Context::background(), "/bin/true", {}, {.stdinData = big});
   ASSERT_TRUE(ignoring.has_value());
   EXPECT_EQ(ignoring->exitStatus, 0);
 }
 
 TEST(ProcessTest, PassesArgumentsWithoutAShell) {
-  const auto r = runProcess("/usr/bin/printf", {"[%s]", "a b", "$HOME", "; rm -rf /", "*", ""});
+  const auto r = runProcess(Context::background(), "/usr/bin/printf", {"[%s]", "a b", "$HOME", "; rm -rf /", "*", ""});
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->output, "[a b][$HOME][; rm -rf /][*][]");
 }
 
 TEST(ProcessTest, KillsAChildThatOutlivesTheDeadline) {
-  const auto r = runProcess("/bin/sleep", {"30"}, {.timeout = milliseconds(200)});
+  const auto r = runProcess(Context::background(), "/bin/sleep", {"30"}, {.timeout = milliseconds(200)});
   ASSERT_TRUE(r.has_value());
   EXPECT_TRUE(r->timedOut);
   EXPECT_FALSE(r->exited);
@@ -85,6 +86,28 @@ TEST(ProcessTest, KillsAChildThatOutlivesTheDeadline) {
   const auto group = sh("sleep 30 & sleep 30", {.timeout = milliseconds(200)});
   ASSERT_TRUE(group.has_value());
   EXPECT_TRUE(group->timedOut);
+}
+
+TEST(ProcessTest, KillsTheChildWhenTheContextEnds) {
+  // A context deadline, then a cancellation from another thread: both end
+  // the child and its group, and neither is reported as the time-out.
+  const Context timed = Context::background().withTimeout(milliseconds(200));
+  const auto r = runProcess(timed, "/bin/sh", {"-c", "sleep 30 & sleep 30"});
+  ASSERT_TRUE(r.has_value());
+  EXPECT_TRUE(r->stopped);
+  EXPECT_FALSE(r->timedOut);
+  EXPECT_EQ(r->termSignal, SIGKILL);
+
+  const Context cancellable = Context::background().withCancel();
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(milliseconds(100));
+    cancellable.cancel();
+  });
+  const auto c = runProcess(cancellable, "/bin/sleep", {"30"}, {.timeout = milliseconds(30000)});
+  canceller.join();
+  ASSERT_TRUE(c.has_value());
+  EXPECT_TRUE(c->stopped);
+  EXPECT_FALSE(c->exited);
 }
 
 TEST(ProcessTest, DoesNotWaitForABackgroundGrandchild) {
@@ -101,7 +124,7 @@ TEST(ProcessTest, LeaksNoDescriptors) {
   // A descriptor opened without O_CLOEXEC, as another thread might.
   const int leaky = ::open("/dev/null", O_RDONLY);
   ASSERT_GE(leaky, 0);
-  const auto r = runProcess("/bin/ls", {"/proc/self/fd"});
+  const auto r = runProcess(Context::background(), "/bin/ls", {"/proc/self/fd"});
   ::close(leaky);
   ASSERT_TRUE(r.has_value());
   // 0, 1, 2 and the directory ls itself is reading.
@@ -109,7 +132,7 @@ TEST(ProcessTest, LeaksNoDescriptors) {
 }
 
 TEST(ProcessTest, StartFailureIsAnError) {
-  const auto r = runProcess("/nonexistent/tool", {"x"});
+  const auto r = runProcess(Context::background(), "/nonexistent/tool", {"x"});
   ASSERT_FALSE(r.has_value());
   EXPECT_NE(r.error().text().find("/nonexistent/tool"), std::string::npos);
 }

@@ -10,7 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
+
+#include "platform/process.h"
 
 namespace corvane::updater {
 namespace {
@@ -150,58 +151,13 @@ ExitResult waitExit(pid_t pid) {
 
 Result<ToolRun> runTool(const Context& ctx, const std::string& path,
                         const std::vector<std::string>& args, ToolOutput output) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return fail(startError(path, errno));
-  Fd readEnd(out[0]);
-  Fd writeEnd(out[1]);
-  Fd devNull(open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (devNull.get() < 0) return fail(startError(path, errno));
-  int errFd = output == ToolOutput::kMerged ? writeEnd.get() : devNull.get();
-  auto pid = spawn(path, args, devNull.get(), writeEnd.get(), errFd, false, true);
-  if (!pid) return fail(pid.error());
-  writeEnd.reset();
-  fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
-
-  ToolRun run;
-  bool eof = false;
-  bool killed = false;
-  char buf[8192];
-  auto drain = [&] {
-    while (!eof) {
-      ssize_t n = read(readEnd.get(), buf, sizeof buf);
-      if (n > 0) {
-        run.output.append(buf, static_cast<std::size_t>(n));
-      } else if (n == 0) {
-        eof = true;
-      } else if (errno != EINTR) {
-        break;
-      }
-    }
-  };
-  while (true) {
-    if (!eof) {
-      pollfd p{readEnd.get(), POLLIN, 0};
-      poll(&p, 1, 50);
-      drain();
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!killed && ctx.done()) {
-      kill(-*pid, SIGKILL);
-      kill(*pid, SIGKILL);
-      killed = true;
-      run.stopped = true;
-    }
-    int ws = 0;
-    pid_t r = waitpid(*pid, &ws, WNOHANG);
-    if (r == *pid) {
-      run.exit = fromWaitStatus(ws);
-      drain();  // what is already written; a background grandchild may keep the pipe open
-      break;
-    }
-    if (r < 0 && errno != EINTR) break;
-  }
-  return run;
+  auto run = platform::runProcess(ctx, path, args, {.mergeStderr = output == ToolOutput::kMerged});
+  if (!run) return fail(startError(path, run.error().osErrno()));
+  ToolRun out;
+  out.exit = ExitResult{run->exited, run->exited ? run->exitStatus : 0, run->termSignal};
+  out.stopped = run->stopped;
+  out.output = std::move(run->output);
+  return out;
 }
 
 Result<pid_t> startProcess(const std::string& path, const std::vector<std::string>& args,

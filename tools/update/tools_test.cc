@@ -33,7 +33,7 @@ Run run(const std::string& path, const std::vector<std::string>& args) {
   corvane::platform::ProcessOptions o;
   o.mergeStderr = true;
   o.timeout = std::chrono::seconds(60);
-  auto r = corvane::platform::runProcess(path, args, o);
+  auto r = corvane::platform::runProcess(corvane::Context::background(), path, args, o);
   if (!r) return {-1, r.error().text()};
   return {r->exited ? r->exitStatus : -1, r->output};
 }
