@@ -126,7 +126,8 @@ Status seedDemo(Store& db, std::FILE* out) {
       const std::string owner = users[static_cast<std::size_t>(i) % users.size()];
       const std::string name = std::string(kSurnames[pick(28)]) + kGiven[pick(32)];
       const bool inOrg = pick(10) < 7;
-      const Org& org = kOrgs[pick(18)];
+      const auto orgIndex = static_cast<std::size_t>(pick(18));
+      const Org& org = kOrgs[orgIndex];
       std::string phone = "1" + std::to_string(3 + pick(6));
       for (int d = 0; d < 9; ++d) phone += static_cast<char>('0' + pick(10));
       std::optional<std::string> introducer;
@@ -139,12 +140,13 @@ Status seedDemo(Store& db, std::FILE* out) {
       const std::string lastContact = pick(10) < 7 ? ago(120) : std::string();
       db.prepare(
             "INSERT INTO people(id, owner_id, name, phone, wechat, email, company, role, industry, relationship, source, "
-            "tags, notes, introducer_id, last_contact_at, created_at, updated_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            "tags, notes, introducer_id, organization_id, last_contact_at, created_at, updated_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
           .args(id, owner, name, phone, "wx_demo" + std::to_string(1000 + i), "contact" + std::to_string(i) + "@example.com",
                 inOrg ? org.name : "独立顾问", kRoles[pick(14)], inOrg ? org.industry : "咨询",
                 pick(4) == 0 ? "strong" : "normal", introducer ? "他人介绍" : kSources[pick(4)], joinJsonList(tags),
-                "示例联系人。", introducer, lastContact, created, created)
+                "示例联系人。", introducer, inOrg ? std::optional(orgIds[orgIndex]) : std::nullopt, lastContact, created,
+                created)
           .run();
       people.push_back({id, owner});
       const int interactions = pick(3);

@@ -1,5 +1,6 @@
 // people.list, people.get, people.create.
 #include "access.h"
+#include "organizations.h"
 #include "people/rules.h"
 #include "util.h"
 
@@ -111,13 +112,15 @@ Answer<Json> createPerson(Call& c, const Json& body) {
   }
   const std::string id = newUuid();
   WriteTx tx(c.db);
+  // A contact joins the organization its company names (trimmed).
+  const std::optional<std::string> organization = organizationForCompany(c.db, in->company);
   c.db.prepare(
           "INSERT INTO people(id, owner_id, name, phone, wechat, email, company, role, industry, relationship, "
-          "source, tags, notes, introducer_id, created_at, updated_at) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+          "source, tags, notes, introducer_id, organization_id, created_at, updated_at) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .args(id, c.me.userId, in->name, in->phone, in->wechat, in->email, in->company, in->role, in->industry,
             in->relationship, in->source, joinJsonList(in->tags.value_or(std::vector<std::string>{})), in->notes,
-            introducer, c.nowText, c.nowText)
+            introducer, organization, c.nowText, c.nowText)
       .run();
   tx.commit();
   return getPerson(c, id);

@@ -232,6 +232,22 @@ ALTER TABLE resources ADD COLUMN owner_person_id TEXT REFERENCES people(id);
     R"sql(
 ALTER TABLE interactions ADD COLUMN request_record TEXT NOT NULL DEFAULT '';
 )sql",
+    // 4: a contact belongs to an organization only by its explicit link.
+    // Contacts without one are linked once to the organization whose name is
+    // their company, both trimmed of Unicode white space (the oldest such
+    // organization when names repeat).
+    R"sql(
+UPDATE people SET organization_id = (
+  SELECT o.id FROM organizations o
+  WHERE trim(o.name, char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, 8196, 8197, 8198,
+                          8199, 8200, 8201, 8202, 8232, 8233, 8239, 8287, 12288))
+      = trim(people.company, char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, 8196, 8197,
+                                  8198, 8199, 8200, 8201, 8202, 8232, 8233, 8239, 8287, 12288))
+  ORDER BY o.created_at, o.id LIMIT 1)
+WHERE organization_id IS NULL
+  AND trim(company, char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, 8196, 8197, 8198, 8199,
+                         8200, 8201, 8202, 8232, 8233, 8239, 8287, 12288)) <> '';
+)sql",
 };
 
 [[noreturn]] void throwSqlite(sqlite3* db, const char* what) {
@@ -239,6 +255,10 @@ ALTER TABLE interactions ADD COLUMN request_record TEXT NOT NULL DEFAULT '';
 }
 
 }  // namespace
+
+int migrationCount() { return static_cast<int>(std::size(kMigrations)); }
+
+const char* migrationSql(int n) { return n >= 1 && n <= migrationCount() ? kMigrations[n - 1] : ""; }
 
 Result<std::unique_ptr<Store>> Store::open(const std::string& path) {
   sqlite3* db = nullptr;

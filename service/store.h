@@ -114,6 +114,11 @@ class Stmt {
   Store::Cached* slot_;
 };
 
+// The SQL of schema migration `n` (1 to migrationCount()), for tests that
+// build a database as an older release left it.
+int migrationCount();
+const char* migrationSql(int n);
+
 // One transaction (BEGIN IMMEDIATE ... COMMIT); rolls back unless committed.
 class Tx {
  public:
