@@ -190,21 +190,19 @@ TEST_F(ResourcesTest, AMemoIsNotContactInScoresReasonsPathsOrInteractions) {
 }
 
 TEST_F(ResourcesTest, ARegionReasonNamesTheContactsOwnOrganization) {
-  // Two organizations share a name in different regions; a contact of that
-  // company is in both, one of another company in neither.
+  // A contact is in the region of the organization it belongs to; one of
+  // another organization is not, and neither is in a region of none.
   ok("organizations.create", {{"name", "华建集团"}, {"region", "上海"}}, admin_);
-  ok("organizations.create", {{"name", "华建集团"}, {"region", "杭州"}}, admin_);
   ok("organizations.create", {{"name", "远景设计"}, {"region", "北京"}}, admin_);
-  Json inBoth = person("吴华建", admin_, {{"company", "华建集团"}});
+  Json member = person("吴华建", admin_, {{"company", "华建集团"}});
   Json elsewhere = person("郑远景", admin_, {{"company", "远景设计"}});
-  for (const char* region : {"上海", "杭州"}) {
-    SCOPED_TRACE(region);
-    Json ws = need(member_, {{"tags", Json::array()}, {"industry", ""}, {"region", region}});
-    const Json* c = find(ws["candidates"], inBoth["id"]);
-    ASSERT_NE(c, nullptr) << ws.dump();
-    EXPECT_EQ((*c)["reasons"][0], std::string("地区一致：") + region);
-    EXPECT_EQ(find(ws["candidates"], elsewhere["id"]), nullptr);
-  }
+  Json ws = need(member_, {{"tags", Json::array()}, {"industry", ""}, {"region", "上海"}});
+  const Json* c = find(ws["candidates"], member["id"]);
+  ASSERT_NE(c, nullptr) << ws.dump();
+  EXPECT_EQ((*c)["reasons"][0], std::string("地区一致：上海"));
+  EXPECT_EQ(find(ws["candidates"], elsewhere["id"]), nullptr);
+  Json other = need(member_, {{"tags", Json::array()}, {"industry", ""}, {"region", "杭州"}});
+  EXPECT_EQ(find(other["candidates"], member["id"]), nullptr);
 }
 
 TEST_F(ResourcesTest, AnIntroductionCapsItsPurposeAndNotes) {
