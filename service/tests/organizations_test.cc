@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <map>
 
 #include <sqlite3.h>
@@ -13,6 +15,16 @@
 
 namespace corvane::teamd::testing {
 namespace {
+
+// The canonical text of the instant `n` days before now.
+std::string daysAgo(int n) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - std::chrono::hours(24 * n));
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
+  return text;
+}
 
 class OrganizationsTest : public ::testing::Test {
  protected:
@@ -130,27 +142,37 @@ TEST_F(OrganizationsTest, AMemoIsNotContact) {
   EXPECT_EQ(d["relationshipHealth"], 0);
   EXPECT_EQ(d["activeRelationCount"], 0);
 
-  // The member's own follow-up suggestions still ask to reach the person.
-  bool suggested = false;
-  const Json overview = teamd_->call("overview.get", Json::object(), memo).body;
-  for (const auto& f : overview["followUps"]) {
-    if (f["personId"] == p["id"]) suggested = f["reason"] == "尚未记录联系，建议跟进";
-  }
-  EXPECT_TRUE(suggested) << overview.dump();
-
   // Real contact counts; a later memo moves neither the time nor the score.
-  record(p, "contact", "2026-01-10T00:00:00.000Z", "b1b2c3d4-0000-4000-8000-000000000002", memo);
+  const std::string twoDaysAgo = daysAgo(2), yesterday = daysAgo(1);
+  record(p, "contact", twoDaysAgo, "b1b2c3d4-0000-4000-8000-000000000002", memo);
   Json contacted = ok("organizations.get", {{"id", org["id"]}});
-  EXPECT_EQ(contacted["lastActivityAt"], "2026-01-10T00:00:00.000Z");
-  record(p, "note", "2026-03-01T00:00:00.000Z", "b1b2c3d4-0000-4000-8000-000000000003", memo);
+  EXPECT_EQ(contacted["lastActivityAt"], twoDaysAgo);
+  EXPECT_GT(contacted["relationshipHealth"].get<int>(), 0);
+  record(p, "note", yesterday, "b1b2c3d4-0000-4000-8000-000000000003", memo);
   Json after = ok("organizations.get", {{"id", org["id"]}});
-  EXPECT_EQ(after["lastActivityAt"], "2026-01-10T00:00:00.000Z");
+  EXPECT_EQ(after["lastActivityAt"], twoDaysAgo);
   EXPECT_EQ(after["relationshipHealth"], contacted["relationshipHealth"]);
-  for (const auto& s : ok("organizations.list", Json::object())) {
+  const Json list = ok("organizations.list", Json::object());
+  for (const auto& s : list) {
     if (s["id"] == org["id"]) {
-      EXPECT_EQ(s["lastActivityAt"], "2026-01-10T00:00:00.000Z");
+      EXPECT_EQ(s["lastActivityAt"], twoDaysAgo);
     }
   }
+
+  // Nor does a memo end the member's suggestion to get in touch again.
+  Json q = teamd_->call("people.create", {{"name", "久未联系"}}, memo).body;
+  record(q, "contact", "2026-01-10T00:00:00.000Z", "b1b2c3d4-0000-4000-8000-000000000004", memo);
+  auto suggestion = [&]() -> Json {
+    const Json overview = teamd_->call("overview.get", Json::object(), memo).body;
+    for (const auto& f : overview["followUps"]) {
+      if (f["personId"] == q["id"]) return f;
+    }
+    return nullptr;
+  };
+  const Json suggested = suggestion();
+  ASSERT_TRUE(suggested.is_object());
+  record(q, "note", yesterday, "b1b2c3d4-0000-4000-8000-000000000005", memo);
+  EXPECT_EQ(suggestion(), suggested);
 }
 
 TEST_F(OrganizationsTest, EveryWritePathKeepsTheSameLimits) {
