@@ -78,7 +78,8 @@ Published publish(const std::string& version, const SigningKey& key, const std::
   if (binary.empty()) binary = "/usr/bin/true";
   std::vector<std::string> args{"--binary", binary, "--version", version, "--key", key.secretFile,
                                 "--out", out, "--tools", CORVANE_TEST_TOOLS_DIR, "--seal",
-                                CORVANE_SEAL_TOOL, "--team", options.team};
+                                CORVANE_SEAL_TOOL, "--team", options.team, "--keychain",
+                                options.keychain.empty() ? "/usr/bin/true" : options.keychain};
   for (const auto& r : options.resources) {
     args.push_back("--resource");
     args.push_back(r);

@@ -56,6 +56,7 @@ struct Published {
 
 struct PublishOptions {
   std::string binary;  // default: /usr/bin/true, an executable of this machine
+  std::string keychain;  // the keyring tool to ship; default: /usr/bin/true
   std::vector<std::string> resources;  // "SRC=REL"
   std::string team = CORVANE_TEAM_ID;
 };
