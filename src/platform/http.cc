@@ -1,6 +1,8 @@
 #include "platform/http.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <cstring>
@@ -179,8 +181,26 @@ Error badRequest(std::string_view id, std::string text) {
   return Error::plain(std::move(text)).withId(std::string(id));
 }
 
-// Checks that `url` is an absolute http(s) URL libcurl can use.
-std::optional<Error> checkURL(const std::string& url) {
+// True for "localhost" and the IPv4 and IPv6 loopback addresses, as libcurl
+// writes the host of a parsed URL (IPv6 in brackets).
+bool isLoopbackHost(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  if (equalsIgnoreCase(host, "localhost") || equalsIgnoreCase(host, "localhost.")) return true;
+  const std::string h(host);
+  in_addr a4{};
+  if (inet_pton(AF_INET, h.c_str(), &a4) == 1) return (ntohl(a4.s_addr) >> 24) == 127;
+  in6_addr a6{};
+  if (inet_pton(AF_INET6, h.c_str(), &a6) == 1) {
+    return IN6_IS_ADDR_LOOPBACK(&a6) || (IN6_IS_ADDR_V4MAPPED(&a6) && a6.s6_addr[12] == 127);
+  }
+  return false;
+}
+
+// Checks that `url` is an absolute http(s) URL libcurl can use; sets
+// `loopback` when its host is this machine.
+std::optional<Error> checkURL(const std::string& url, bool& loopback) {
   UrlHandle u;
   if (u.get() == nullptr) return Error::plain("http: out of memory");
   const CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0);
@@ -196,6 +216,12 @@ std::optional<Error> checkURL(const std::string& url) {
   curl_free(scheme);
   if (s != "http" && s != "https") {
     return badRequest(kErrBadRequestURL, "unsupported protocol scheme \"" + s + "\"");
+  }
+  char* host = nullptr;
+  loopback = false;
+  if (curl_url_get(u.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    loopback = isLoopbackHost(host);
+    curl_free(host);
   }
   return std::nullopt;
 }
@@ -250,7 +276,8 @@ Result<HttpResponse> HttpClient::perform(const Context& ctx, const HttpRequest& 
   if (!isToken(request.method)) {
     return fail(badRequest(kErrBadRequest, "net/http: invalid method \"" + request.method + "\""));
   }
-  if (auto err = checkURL(request.url)) return fail(*err);
+  bool loopback = false;
+  if (auto err = checkURL(request.url, loopback)) return fail(*err);
   HeaderList headers;
   bool hasAccept = false;
   bool hasContentType = false;
@@ -318,6 +345,10 @@ Result<HttpResponse> HttpClient::perform(const Context& ctx, const HttpRequest& 
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
   if (limit.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
   if (!options_.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options_.caFile.c_str());
+  // A request to this machine never leaves it: an environment proxy would
+  // otherwise receive passwords and tokens sent in clear text to a local
+  // service. Other hosts keep the platform's proxy settings.
+  if (loopback) curl_easy_setopt(e, CURLOPT_PROXY, "");
 
   const std::string& method = request.method;
   const bool bodyMethod = method == "POST" || method == "PUT" || method == "PATCH";

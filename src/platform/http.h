@@ -5,6 +5,8 @@
 //   - one whole-exchange time limit (connect, send, head and body);
 //   - the request carries exactly the headers given (libcurl's own defaults
 //     such as "Accept" and "Expect" are suppressed);
+//   - requests to this machine (localhost, 127.0.0.0/8, ::1) never go through
+//     a proxy; other hosts use the environment's proxy settings;
 //   - the caller's Context is observed during the transfer; cancelling it
 //     aborts the transfer;
 //   - a non-success (non-2xx) body is read to at most `errorBodyLimit` bytes,

@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -329,6 +331,68 @@ TEST(HttpTransportTest, ConcurrentRequestsReuseConnections) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(mismatches.load(), 0);
+}
+
+// Sets proxy variables for one scope and restores what was there before.
+class ProxyEnvironment {
+ public:
+  explicit ProxyEnvironment(const std::string& proxy) {
+    for (const char* name : kNames) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      ::unsetenv(name);
+    }
+    for (const char* name : {"http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"}) {
+      ::setenv(name, proxy.c_str(), 1);
+    }
+  }
+  ~ProxyEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY",
+                                           "all_proxy",  "no_proxy",    "NO_PROXY"};
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(HttpTransportTest, LoopbackRequestsNeverGoThroughAProxy) {
+  // The proxy logs whatever reaches it.
+  FixtureServer proxy;
+  proxy.fallback([](const httplib::Request&, httplib::Response& res) {
+    res.status = 200;
+    res.set_content("via proxy", "text/plain");
+  });
+  FixtureServer service;
+  service.on("POST", "/api/v1/auth/login", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 200;
+    res.set_content("direct", "text/plain");
+  });
+  ProxyEnvironment env(proxy.url());
+  HttpClient client(HttpOptions{.timeout = milliseconds(10000)});
+  const std::string port = std::to_string(service.port());
+  for (const std::string host : {"127.0.0.1", "localhost", "LocalHost"}) {
+    SCOPED_TRACE(host);
+    HttpRequest login{"POST", "http://" + host + ":" + port + "/api/v1/auth/login",
+                      {{"Authorization", "Bearer tok-secret"}}, R"({"password":"pw"})"};
+    const auto r = client.send(Context::background(), login);
+    ASSERT_TRUE(r.has_value()) << r.error().text();
+    EXPECT_EQ(r->body, "direct");
+  }
+  EXPECT_EQ(proxy.requestCount(), 0u);
+  EXPECT_EQ(service.requestCount(), 3u);
+
+  // Any other host still uses the platform's proxy.
+  const auto remote = client.send(Context::background(), get("http://team.corvane.test/x"));
+  ASSERT_TRUE(remote.has_value()) << remote.error().text();
+  EXPECT_EQ(remote->body, "via proxy");
+  EXPECT_EQ(proxy.requestCount(), 1u);
 }
 
 }  // namespace
