@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "support/raw_client.h"
+
 namespace corvane::shell {
 namespace {
 
@@ -162,6 +164,64 @@ TEST_F(BrowserShellTest, RefusedRequestsRunNothing) {
   ASSERT_TRUE(same);
   EXPECT_EQ(same->status, 200);
   EXPECT_EQ(runs_.load(), 1);
+}
+
+// Hostile clients over raw sockets: nothing is read before the request is
+// known to come from the page, sizes are bounded, and a crowd of slow or idle
+// connections does not keep a call from being answered.
+TEST_F(BrowserShellTest, HostileClientsAreRefusedEarlyAndDoNotStallCalls) {
+  using corvane::testing::RawAnswer;
+  using corvane::testing::RawClient;
+  using namespace std::chrono_literals;
+  startShell();
+  const std::string host = "Host: " + hostHeader() + "\r\n";
+  const std::string token = "X-Corvane-Token: " + shell_->token() + "\r\n";
+  const std::string chunked = "POST /bridge/Echo HTTP/1.1\r\n" + host +
+                              "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n";
+  const std::string chunk = "100000\r\n" + std::string(0x100000, ' ') + "\r\n";
+  {
+    SCOPED_TRACE("no token: refused on the head alone, body never read");
+    RawClient cli(shell_->port());
+    cli.send(chunked + "\r\n");
+    RawAnswer a = cli.read(3s);
+    EXPECT_EQ(a.status, 403);
+    EXPECT_TRUE(cli.closedByPeer());
+  }
+  {
+    SCOPED_TRACE("with token: chunked body past the limit");
+    RawClient cli(shell_->port());
+    cli.send(chunked + token + "\r\n");
+    for (int i = 0; i < 24; ++i) cli.send(chunk, 300ms);  // 24 MiB and more to come
+    RawAnswer a = cli.read();
+    EXPECT_EQ(a.status, 413);
+    EXPECT_EQ(Json::parse(a.body), (Json{{"ok", false}, {"error", "请求内容过大"}}));
+    EXPECT_TRUE(cli.closedByPeer());
+  }
+  {
+    SCOPED_TRACE("endless header lines");
+    RawClient cli(shell_->port());
+    std::string head = "GET / HTTP/1.1\r\n" + host;
+    for (int i = 0; i < 150; ++i) head += "X-Pad-" + std::to_string(i) + ": p\r\n";
+    cli.send(head + "\r\n");
+    EXPECT_EQ(cli.read().status, 431);
+  }
+  EXPECT_EQ(runs_.load(), 0);
+  {
+    SCOPED_TRACE("200 slow and idle connections");
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    for (int i = 0; i < 100; ++i) {
+      crowd.push_back(std::make_unique<RawClient>(shell_->port()));
+      crowd.back()->send("GET / HTTP/1.1\r\n" + host);  // never finished
+      crowd.push_back(std::make_unique<RawClient>(shell_->port()));
+      crowd.back()->send("GET /corvane-bridge.js HTTP/1.1\r\n" + host + "\r\n");  // then left open
+    }
+    std::this_thread::sleep_for(300ms);
+    RawClient cli(shell_->port());
+    cli.send("POST /bridge/Echo HTTP/1.1\r\n" + host + token + "Content-Length: 7\r\n\r\n{\"a\":1}");
+    RawAnswer a = cli.read(3s);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(runs_.load(), 1);
+  }
 }
 
 TEST_F(BrowserShellTest, MethodAndNameRules) {
