@@ -15,7 +15,8 @@ export interface QuickRecordInitialValues {
 }
 
 export interface RecordSavedDetail {
-  initialText: string;
+  /** The text the dialog was opened with; absent when it had none. */
+  initialText?: string;
 }
 
 export function openQuickRecord(initialValues?: QuickRecordInitialValues): void {

@@ -10,7 +10,11 @@ export interface ActionDrawerProps {
   title: string;
   subtitle?: string;
   children?: ReactNode;
-  footer?: ReactNode;
+  /**
+   * The caller's buttons; as a function it is given the drawer's own close
+   * request, so that a "取消" button asks the discard question too.
+   */
+  footer?: ReactNode | ((requestClose: () => void) => ReactNode);
   /** While busy the close ways not listed in `closeWhileBusy` are disabled or ignored. */
   busy?: boolean;
   /** Close ways that still work while busy; none by default. */
@@ -103,7 +107,9 @@ export function ActionDrawer({
         )}
         {children}
       </div>
-      {footer && <footer className="drawer__footer">{footer}</footer>}
+      {footer && (
+        <footer className="drawer__footer">{typeof footer === 'function' ? footer(() => requestClose('button')) : footer}</footer>
+      )}
     </>
   );
 

@@ -2,16 +2,23 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { QUICK_RECORD_EVENT, type QuickRecordInitialValues } from '../bridge/events';
 import type { Principal } from '../bridge/records';
 import { usePeriodicFollowUps } from './indicators';
+import { QuickRecordDialog } from '../features/followups/QuickRecordDialog';
+import { ReminderSettingsDialog } from '../features/followups/ReminderSettingsDialog';
 import { PlaceholderDialog } from './placeholders';
 import { personIdFromHash } from './routeTable';
 import type { View } from './routes';
 import { Sidebar } from './Sidebar';
 import { TopBar } from './TopBar';
 
-type OpenDialog =
+// `opening` tells openings apart: every opening mounts a fresh dialog, also
+// when a quick record is asked for while one is already shown.
+type OpenDialog = { opening: number } & (
   | { kind: 'quick-record'; initialValues: QuickRecordInitialValues | null }
   | { kind: 'reminder-settings' }
-  | { kind: 'software-update' };
+  | { kind: 'software-update' }
+);
+
+let openings = 0;
 
 export interface AppLayoutProps {
   screen: ReactNode;
@@ -34,7 +41,7 @@ export function AppLayout(props: AppLayoutProps) {
   useEffect(() => {
     function onQuickRecord(event: Event) {
       const detail = event instanceof CustomEvent ? (event.detail as QuickRecordInitialValues | null) : null;
-      setDialog({ kind: 'quick-record', initialValues: detail ?? null });
+      setDialog({ opening: ++openings, kind: 'quick-record', initialValues: detail ?? null });
     }
     window.addEventListener(QUICK_RECORD_EVENT, onQuickRecord);
     return () => window.removeEventListener(QUICK_RECORD_EVENT, onQuickRecord);
@@ -42,7 +49,7 @@ export function AppLayout(props: AppLayoutProps) {
 
   function openQuickRecordFromTopBar() {
     const personId = personIdFromHash(window.location.hash);
-    setDialog({ kind: 'quick-record', initialValues: personId ? { personId } : null });
+    setDialog({ opening: ++openings, kind: 'quick-record', initialValues: personId ? { personId } : null });
   }
 
   const close = () => setDialog(null);
@@ -62,13 +69,15 @@ export function AppLayout(props: AppLayoutProps) {
         onOpenApprovals={props.onOpenApprovals}
         pendingApprovals={props.pendingApprovals}
         onQuickRecord={openQuickRecordFromTopBar}
-        onOpenReminderSettings={() => setDialog({ kind: 'reminder-settings' })}
-        onOpenSoftwareUpdate={() => setDialog({ kind: 'software-update' })}
+        onOpenReminderSettings={() => setDialog({ opening: ++openings, kind: 'reminder-settings' })}
+        onOpenSoftwareUpdate={() => setDialog({ opening: ++openings, kind: 'software-update' })}
         updateAvailable={false}
       />
       <main className="workspace">{props.screen}</main>
-      {dialog?.kind === 'quick-record' && <PlaceholderDialog title="快速记录" onClose={close} />}
-      {dialog?.kind === 'reminder-settings' && <PlaceholderDialog title="提醒设置" onClose={close} />}
+      {dialog?.kind === 'quick-record' && (
+        <QuickRecordDialog key={dialog.opening} initialValues={dialog.initialValues} onClose={close} />
+      )}
+      {dialog?.kind === 'reminder-settings' && <ReminderSettingsDialog key={dialog.opening} onClose={close} />}
       {dialog?.kind === 'software-update' && <PlaceholderDialog title="软件更新" onClose={close} />}
     </div>
   );

@@ -74,7 +74,7 @@ describe('routes and navigation', () => {
     renderFrame();
     await user.click(screen.getByRole('button', { name: '跟进' }));
     expect(window.location.hash).toBe('#/followups');
-    expect(screen.getByRole('heading', { level: 1, name: '跟进' })).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { level: 1, name: '跟进管理' })).toBeInTheDocument();
     await user.click(screen.getByRole('button', { name: '关系总览' }));
     expect(window.location.hash).toBe('#/overview');
   });

@@ -8,6 +8,7 @@
 
 import type { ReactNode } from 'react';
 import type { Principal } from '../bridge/records';
+import { FollowUpPage } from '../features/followups/FollowUpPage';
 import { PlaceholderPage } from './placeholders';
 import {
   fillPattern,
@@ -57,7 +58,7 @@ export const ROUTES: ReadonlyArray<RouteRow> = [
     nav: 'organizations',
     screen: () => <PlaceholderPage title="组织" />,
   },
-  { pattern: '#/followups', page: 'followups', nav: 'followups', screen: () => <PlaceholderPage title="跟进" /> },
+  { pattern: '#/followups', page: 'followups', nav: 'followups', screen: () => <FollowUpPage /> },
   { pattern: '#/resources', page: 'resources', nav: 'resources', screen: () => <PlaceholderPage title="资源匹配" /> },
   {
     pattern: '#/projects?',

@@ -2,7 +2,7 @@
 
 import type { PersonCard } from '../../bridge/helpers';
 import type { QuickRecordInput, ReminderPreferences } from '../../bridge/records';
-import { localInputToUtc } from './followUpRules';
+import { localToUtc } from '../../lib/dates';
 
 export const METHOD_OPTIONS: ReadonlyArray<{ value: string; label: string }> = [
   { value: 'phone', label: '电话' },
@@ -68,9 +68,9 @@ export function buildQuickRecord(form: QuickRecordForm): Omit<QuickRecordInput, 
     personId: form.personId,
     kind: form.kind,
     content: form.content,
-    occurredAt: localInputToUtc(form.occurredAt),
+    occurredAt: localToUtc(form.occurredAt),
     method: form.method,
-    reminderAt: form.reminderOn ? localInputToUtc(form.reminderAt) : '',
+    reminderAt: form.reminderOn ? localToUtc(form.reminderAt) : '',
     reminderTitle: form.reminderOn ? form.reminderTitle : '',
   };
 }

@@ -8,7 +8,6 @@ import {
   contactAgeText,
   defaultPlanTime,
   dueChipText,
-  localInputToUtc,
   matchPicker,
   overdueDays,
   overdueReminders,
@@ -216,14 +215,6 @@ describe('panels', () => {
 });
 
 describe('date inputs', () => {
-  it.each([
-    ['local time to UTC with ms', '2025-05-01T10:00', new Date(2025, 4, 1, 10, 0).toISOString()],
-    ['empty', '', ''],
-    ['malformed', '2025-05-01 10:00', ''],
-  ])('%s', (_name, value, expected) => {
-    expect(localInputToUtc(value)).toBe(expected);
-  });
-
   it('plans three calendar days after opening at 10:00, across a month end', () => {
     expect(defaultPlanTime(at(2025, 1, 30, 23, 50))).toEqual(new Date(2025, 1, 2, 10, 0));
   });

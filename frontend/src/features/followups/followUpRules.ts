@@ -6,8 +6,8 @@
 
 import type { PersonCard } from '../../bridge/helpers';
 import type { FollowUpTask } from '../../bridge/records';
+import { DAY_MS } from '../../lib/dates';
 
-export const DAY_MS = 86_400_000;
 
 export type Bucket = 'today' | 'overdue' | 'future' | 'completed';
 export type SortDirection = 'asc' | 'desc';
@@ -215,13 +215,6 @@ export function completedAtText(completedAt: string): string {
 export function contactAgeText(lastContactAt: string, now: number): string {
   const days = daysWithoutContact(lastContactAt, now);
   return days === undefined ? '暂无联系记录' : `${days} 天未联系`;
-}
-
-/** Local "YYYY-MM-DDTHH:MM" text (of a datetime-local input) as UTC RFC 3339 with ms; "" when invalid. */
-export function localInputToUtc(value: string): string {
-  // A date-time form without an offset is read as local time.
-  const time = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}$/.test(value) ? new Date(value).getTime() : Number.NaN;
-  return Number.isNaN(time) ? '' : new Date(time).toISOString();
 }
 
 /** Start of a new plan: three calendar days after `openedAt`, at 10:00 local time. */
