@@ -9,6 +9,8 @@
 import type { ReactNode } from 'react';
 import type { Principal } from '../bridge/records';
 import { FollowUpPage } from '../features/followups/FollowUpPage';
+import { OrganizationDetailPage } from '../features/organizations/OrganizationDetailPage';
+import { OrganizationsPage } from '../features/organizations/OrganizationsPage';
 import { PlaceholderPage } from './placeholders';
 import {
   fillPattern,
@@ -56,7 +58,9 @@ export const ROUTES: ReadonlyArray<RouteRow> = [
     pattern: '#/organizations/:organizationId',
     page: 'organization',
     nav: 'organizations',
-    screen: () => <PlaceholderPage title="组织" />,
+    screen: ({ state }) => (
+      <OrganizationDetailPage key={state.organizationId} organizationId={state.organizationId!} />
+    ),
   },
   { pattern: '#/followups', page: 'followups', nav: 'followups', screen: () => <FollowUpPage /> },
   { pattern: '#/resources', page: 'resources', nav: 'resources', screen: () => <PlaceholderPage title="资源匹配" /> },
@@ -71,12 +75,7 @@ export const ROUTES: ReadonlyArray<RouteRow> = [
     screen: () => <PlaceholderPage title="项目" />,
   },
   { pattern: '#/projects', page: 'projects', nav: 'projects', screen: () => <PlaceholderPage title="项目" /> },
-  {
-    pattern: '#/organizations',
-    page: 'organizations',
-    nav: 'organizations',
-    screen: () => <PlaceholderPage title="组织" />,
-  },
+  { pattern: '#/organizations', page: 'organizations', nav: 'organizations', screen: () => <OrganizationsPage /> },
   { pattern: '#/people', page: 'people', nav: 'people', screen: () => <PlaceholderPage title="人脉" /> },
   // Anything else, also an empty hash and "#/overview".
   { pattern: '*', page: 'overview', nav: 'overview', href: '#/overview', screen: () => <PlaceholderPage title="关系总览" /> },

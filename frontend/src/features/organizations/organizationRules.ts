@@ -3,6 +3,8 @@
 // rendering so each rule is tested on its own.
 
 import type { OrganizationDetail, OrganizationSaveInput, OrganizationSummary } from '../../bridge/records';
+import { longDate } from '../../lib/dates';
+import { clampPage, pageCount as countPages, pageSlice as slicePage } from '../../lib/paging';
 
 export const ORGANIZATION_STATUSES = ['close', 'stable', 'key', 'general', 'inactive'] as const;
 export type OrganizationStatus = (typeof ORGANIZATION_STATUSES)[number];
@@ -70,9 +72,7 @@ export function shortDateText(dateTime: string | null | undefined, now: Date = n
 }
 
 export function longDateText(dateTime: string | null | undefined): string {
-  const at = parse(dateTime);
-  if (!at) return '未记录';
-  return `${at.getFullYear()}年${at.getMonth() + 1}月${at.getDate()}日`;
+  return longDate(dateTime) || '未记录';
 }
 
 const two = (n: number) => String(n).padStart(2, '0');
@@ -169,17 +169,16 @@ export function organizationRows(
 }
 
 export function pageCount(rowCount: number): number {
-  return Math.max(1, Math.ceil(rowCount / PAGE_SIZE));
+  return countPages(rowCount, PAGE_SIZE);
 }
 
 /** The page actually shown: the chosen one, held to the last page. */
 export function shownPage(page: number, rowCount: number): number {
-  return Math.max(1, Math.min(page, pageCount(rowCount)));
+  return clampPage(page, rowCount, PAGE_SIZE);
 }
 
 export function pageSlice<T>(rows: ReadonlyArray<T>, page: number): T[] {
-  const start = (shownPage(page, rows.length) - 1) * PAGE_SIZE;
-  return rows.slice(start, start + PAGE_SIZE);
+  return slicePage(rows, page, PAGE_SIZE);
 }
 
 /** Numbers of the page buttons: 1 up to the page count, at most six. */
