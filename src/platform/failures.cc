@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include "platform/http.h"
+
 #include <cerrno>
 #include <initializer_list>
 
@@ -56,10 +58,14 @@ bool certificateError(const Error& err) {
 }
 
 Error Transport(const Error& err) {
+  // Where the exchange failed and what the system said come before libcurl's
+  // code: a reset in the middle of a TLS handshake is a lost connection, and
+  // a TLS alert in the middle of a transfer is a TLS failure.
   std::string_view code = kNetworkFailed;
   if (err.is(kErrCanceled)) {
     code = kCancelled;
-  } else if (hasCurlCode(err, {CURLE_COULDNT_RESOLVE_HOST, CURLE_COULDNT_RESOLVE_PROXY})) {
+  } else if (err.is(platform::kErrNameLookup) ||
+             hasCurlCode(err, {CURLE_COULDNT_RESOLVE_HOST, CURLE_COULDNT_RESOLVE_PROXY})) {
     code = kDnsFailed;
   } else if (err.is(kErrDeadlineExceeded)) {
     code = kTimeout;
@@ -67,15 +73,18 @@ Error Transport(const Error& err) {
     code = kTimeout;
   } else if (certificateError(err)) {
     code = kCertificate;
-  } else if (hasCurlCode(err, {CURLE_SSL_CONNECT_ERROR, CURLE_SSL_CIPHER, CURLE_SSL_SHUTDOWN_FAILED,
-                               CURLE_SSL_ENGINE_INITFAILED, CURLE_USE_SSL_FAILED})) {
+  } else if (err.is(platform::kErrTlsAlert)) {
     code = kTlsFailed;
   } else if (hasErrno(err, {ECONNREFUSED})) {
     code = kConnectionRefused;
   } else if (hasErrno(err, {ENETUNREACH, EHOSTUNREACH})) {
     code = kNetworkUnreachable;
-  } else if (hasErrno(err, {ECONNRESET, ECONNABORTED, EPIPE}) ||
-             hasCurlCode(err, {CURLE_RECV_ERROR, CURLE_SEND_ERROR, CURLE_GOT_NOTHING,
+  } else if (hasErrno(err, {ECONNRESET, ECONNABORTED, EPIPE})) {
+    code = kConnectionInterrupted;
+  } else if (hasCurlCode(err, {CURLE_SSL_CONNECT_ERROR, CURLE_SSL_CIPHER, CURLE_SSL_SHUTDOWN_FAILED,
+                               CURLE_SSL_ENGINE_INITFAILED, CURLE_USE_SSL_FAILED})) {
+    code = kTlsFailed;
+  } else if (hasCurlCode(err, {CURLE_RECV_ERROR, CURLE_SEND_ERROR, CURLE_GOT_NOTHING,
                                CURLE_PARTIAL_FILE})) {
     code = kConnectionInterrupted;
   }

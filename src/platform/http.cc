@@ -3,8 +3,11 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -111,6 +114,8 @@ struct Transfer {
   bool headDone = false;   // a final (non-1xx) head has been read completely
   bool cut = false;        // a non-2xx body reached errorBodyLimit
   bool sinkStopped = false;
+  bool socketOpened = false;  // the name was resolved and a connection begun
+  bool tlsAlert = false;      // a fatal TLS alert was received or sent
 
   bool success() const { return response.status >= 200 && response.status <= 299; }
 };
@@ -169,6 +174,55 @@ size_t onBody(char* data, size_t size, size_t count, void* userdata) {
   }
   t->response.body.append(data, room);
   t->cut = true;
+  return 0;
+}
+
+int onSocketOptions(void* userdata, curl_socket_t, curlsocktype) {
+  static_cast<Transfer*>(userdata)->socketOpened = true;
+  return CURL_SOCKOPT_OK;
+}
+
+// The transfer running on this thread; the TLS layer reports alerts from
+// inside libcurl's calls on the same thread. A connection kept for reuse
+// keeps its callback but sees only the transfer then running.
+thread_local Transfer* currentTransfer = nullptr;
+
+class CurrentTransfer {
+ public:
+  explicit CurrentTransfer(Transfer* t) { currentTransfer = t; }
+  ~CurrentTransfer() { currentTransfer = nullptr; }
+  CurrentTransfer(const CurrentTransfer&) = delete;
+  CurrentTransfer& operator=(const CurrentTransfer&) = delete;
+};
+
+void onTlsInfo(const SSL*, int where, int value) {
+  if ((where & SSL_CB_ALERT) == 0 || currentTransfer == nullptr) return;
+  // value: level in the high byte, description in the low one. A closing
+  // notice is the peer's orderly goodbye, not a failure.
+  const int level = (value >> 8) & 0xff;
+  const int description = value & 0xff;
+  if (level == SSL3_AL_FATAL && description != SSL_AD_CLOSE_NOTIFY) currentTransfer->tlsAlert = true;
+}
+
+CURLcode onSslContext(CURL*, void* sslContext, void*) {
+  SSL_CTX_set_info_callback(static_cast<SSL_CTX*>(sslContext), onTlsInfo);
+  return CURLE_OK;
+}
+
+// The OS error a failed transfer reports only in libcurl's message: "...,
+// errno N" after a TLS read or write, or the system's text for the error
+// after a failed TLS handshake. 0 when none is named.
+int osErrorInMessage(std::string_view text) {
+  if (const auto at = text.rfind("errno "); at != std::string_view::npos) {
+    const int n = std::atoi(std::string(text.substr(at + 6)).c_str());
+    if (n > 0) return n;
+  }
+  for (int candidate : {ECONNRESET, ECONNABORTED, EPIPE, ECONNREFUSED, ENETUNREACH, EHOSTUNREACH,
+                        ETIMEDOUT}) {
+    char buf[256];
+    const char* name = strerror_r(candidate, buf, sizeof buf);
+    if (name != nullptr && *name != '\0' && text.find(name) != std::string_view::npos) return candidate;
+  }
   return 0;
 }
 
@@ -343,6 +397,9 @@ Result<HttpResponse> HttpClient::perform(const Context& ctx, const HttpRequest& 
   curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, onSocketOptions);
+  curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &t);
+  curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
   if (limit.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
   if (!options_.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options_.caFile.c_str());
   // A request to this machine never leaves it: an environment proxy would
@@ -369,6 +426,7 @@ Result<HttpResponse> HttpClient::perform(const Context& ctx, const HttpRequest& 
   }
 
   CURLcode result = CURLE_OK;
+  CurrentTransfer current(&t);
   if (curl_multi_add_handle(session->multi, e) != CURLM_OK) {
     return fail(Error::plain("http: could not start the transfer"));
   }
@@ -394,6 +452,8 @@ Result<HttpResponse> HttpClient::perform(const Context& ctx, const HttpRequest& 
   }
   long osErrno = 0;
   curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &osErrno);
+  curl_off_t pretransfer = 0;
+  curl_easy_getinfo(e, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
   curl_multi_remove_handle(session->multi, e);
   // Drop references to this call's locals before the handle is pooled.
   curl_easy_reset(e);
@@ -422,8 +482,17 @@ Result<HttpResponse> HttpClient::perform(const Context& ctx, const HttpRequest& 
     // be a hair ahead of ours.
     ctxErr = deadlineExceededError();
   }
+  if (osErrno == 0) osErrno = osErrorInMessage(text);
   Error err = ctxErr ? Error::wrap(std::move(text), *ctxErr) : Error::plain(std::move(text));
   err.withTransport(static_cast<int>(result), static_cast<int>(osErrno));
+  // Where it went wrong matters more than libcurl's code: a time-out before
+  // any connection was begun (none reused either) is the name lookup's, and
+  // a TLS alert makes a broken read a TLS failure, not a lost connection.
+  if (result == CURLE_OPERATION_TIMEDOUT && !t.socketOpened && pretransfer == 0) {
+    err.withId(std::string(kErrNameLookup));
+  } else if (t.tlsAlert) {
+    err.withId(std::string(kErrTlsAlert));
+  }
   if (t.headDone) {
     response.bodyError = std::move(err);
     return std::move(response);

@@ -12,7 +12,9 @@
 //   - a non-success (non-2xx) body is read to at most `errorBodyLimit` bytes,
 //     the rest is discarded.
 // Errors are values: a failure before the response head arrived is returned
-// as an Error carrying the libcurl result and the OS errno (classify it with
+// as an Error carrying the libcurl result and the OS errno (also where libcurl
+// only names it in its message), marked kErrNameLookup or kErrTlsAlert when
+// that is where it happened (classify it with
 // failures::Transport); a failure while reading the body after the head
 // arrived is reported in HttpResponse::bodyError (classify with
 // failures::ResponseRead). A URL that cannot be parsed yields an Error with
@@ -42,6 +44,12 @@ inline constexpr std::string_view kErrBadRequestURL = "http.bad_request_url";
 inline constexpr std::string_view kErrBadRequest = "http.bad_request";
 // The streaming receiver returned false; set as HttpResponse::bodyError.
 inline constexpr std::string_view kErrReceiverStopped = "http.receiver_stopped";
+// Marks a transfer error that happened while the host name was still being
+// looked up (a lookup that ran out of time).
+inline constexpr std::string_view kErrNameLookup = "http.name_lookup";
+// Marks a transfer error after which the TLS layer received or sent a fatal
+// alert (a refused handshake, a corrupt or forged record).
+inline constexpr std::string_view kErrTlsAlert = "http.tls_alert";
 
 // Receives the body of a 2xx answer piece by piece; returning false stops the
 // transfer (the connection is then closed).

@@ -1,7 +1,12 @@
 #include "platform/http.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
+#include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -10,7 +15,21 @@
 #include <thread>
 
 #include "platform/failures.h"
+#include "support/certificate.h"
 #include "support/fixture_server.h"
+
+// Names under "slow-lookup.test" take 1.5 s to fail, as under a
+// resolver that does not answer; every other name is resolved as usual.
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** res) {
+  using Fn = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+  static const Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "getaddrinfo"));
+  if (node != nullptr && std::string_view(node).ends_with(".slow-lookup.test")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return EAI_AGAIN;
+  }
+  return real(node, service, hints, res);
+}
 
 namespace corvane::platform {
 namespace {
@@ -331,6 +350,106 @@ TEST(HttpTransportTest, ConcurrentRequestsReuseConnections) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(mismatches.load(), 0);
+}
+
+// A TLS server on a raw socket that does `act` with the accepted connection
+// once its handshake is done (or, for `handshake == false`, instead of it).
+struct TlsFault {
+  const char* name;
+  bool handshake;
+  void (*act)(int fd, SSL* ssl);
+  std::string_view want;
+};
+
+void readRequestHead(SSL* ssl) {
+  char buf[4096];
+  std::string got;
+  while (got.find("\r\n\r\n") == std::string::npos) {
+    const int n = SSL_read(ssl, buf, sizeof buf);
+    if (n <= 0) return;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+void resetNow(int fd) {
+  const linger abort{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+}
+
+TEST(HttpTransportTest, ClassifiesFailuresByWhereTheyHappen) {
+  const testing::SelfSignedCertificate cert;
+  const TlsFault faults[] = {
+      {"reset during the TLS handshake", false,
+       [](int fd, SSL*) {
+         char hello[512];
+         pollfd p{fd, POLLIN, 0};
+         if (::poll(&p, 1, 5000) > 0) (void)::read(fd, hello, sizeof hello);
+         resetNow(fd);
+       },
+       failures::kConnectionInterrupted},
+      {"plain text answered to a TLS client", false,
+       [](int fd, SSL*) {
+         const std::string_view answer = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+         (void)::write(fd, answer.data(), answer.size());
+       },
+       failures::kTlsFailed},
+      {"corrupt record during the transfer (the client answers with an alert)", true,
+       [](int fd, SSL* ssl) {
+         readRequestHead(ssl);
+         unsigned char record[5 + 48] = {0x17, 0x03, 0x03, 0x00, 48};
+         for (std::size_t i = 5; i < sizeof record; ++i) record[i] = static_cast<unsigned char>(i * 37);
+         (void)::write(fd, record, sizeof record);
+         std::this_thread::sleep_for(milliseconds(300));
+       },
+       failures::kTlsFailed},
+      {"reset during the transfer", true,
+       [](int fd, SSL* ssl) {
+         readRequestHead(ssl);
+         const std::string_view head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart";
+         SSL_write(ssl, head.data(), static_cast<int>(head.size()));
+         resetNow(fd);
+       },
+       failures::kConnectionInterrupted},
+      {"reset before the answer", true,
+       [](int fd, SSL* ssl) {
+         readRequestHead(ssl);
+         resetNow(fd);
+       },
+       failures::kConnectionInterrupted},
+  };
+  for (const TlsFault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    RawServer server([&](int fd, const StopSignal&) {
+      SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+      SSL_CTX_use_certificate_file(ctx, cert.certFile().c_str(), SSL_FILETYPE_PEM);
+      SSL_CTX_use_PrivateKey_file(ctx, cert.keyFile().c_str(), SSL_FILETYPE_PEM);
+      SSL* ssl = SSL_new(ctx);
+      SSL_set_fd(ssl, fd);
+      if (!fault.handshake || SSL_accept(ssl) == 1) fault.act(fd, ssl);
+      SSL_free(ssl);
+      SSL_CTX_free(ctx);
+    });
+    HttpClient client(HttpOptions{.timeout = milliseconds(10000), .caFile = cert.certFile()});
+    const auto r = client.send(Context::background(),
+                               get("https://127.0.0.1:" + std::to_string(server.port()) + "/"));
+    ASSERT_FALSE(r.has_value()) << "status " << r->status;
+    EXPECT_EQ(transportCode(r), fault.want) << r.error().text();
+  }
+
+  // Out of time while the name is still being looked up is the lookup's
+  // failure; out of time on a connection to an address is a time-out.
+  HttpClient quick(HttpOptions{.timeout = milliseconds(300)});
+  const auto lookup = quick.send(Context::background(), get("http://team.slow-lookup.test/"));
+  ASSERT_FALSE(lookup.has_value());
+  EXPECT_EQ(transportCode(lookup), failures::kDnsFailed) << lookup.error().text();
+  const auto deadline = quick.send(Context::background().withTimeout(milliseconds(200)),
+                                   get("http://team.slow-lookup.test/"));
+  ASSERT_FALSE(deadline.has_value());
+  EXPECT_EQ(transportCode(deadline), failures::kDnsFailed) << deadline.error().text();
+  RawServer silent([](int, const StopSignal& stop) { stop.wait(milliseconds(5000)); });
+  const auto slow = quick.send(Context::background(), get(silent.url() + "/"));
+  ASSERT_FALSE(slow.has_value());
+  EXPECT_EQ(transportCode(slow), failures::kTimeout) << slow.error().text();
 }
 
 // Sets proxy variables for one scope and restores what was there before.
