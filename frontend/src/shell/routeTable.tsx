@@ -11,6 +11,7 @@ import type { Principal } from '../bridge/records';
 import { FollowUpPage } from '../features/followups/FollowUpPage';
 import { OrganizationDetailPage } from '../features/organizations/OrganizationDetailPage';
 import { OrganizationsPage } from '../features/organizations/OrganizationsPage';
+import { ResourceMatchingPage } from '../features/resources/ResourceMatchingPage';
 import { PlaceholderPage } from './placeholders';
 import {
   fillPattern,
@@ -63,7 +64,7 @@ export const ROUTES: ReadonlyArray<RouteRow> = [
     ),
   },
   { pattern: '#/followups', page: 'followups', nav: 'followups', screen: () => <FollowUpPage /> },
-  { pattern: '#/resources', page: 'resources', nav: 'resources', screen: () => <PlaceholderPage title="资源匹配" /> },
+  { pattern: '#/resources', page: 'resources', nav: 'resources', screen: () => <ResourceMatchingPage /> },
   {
     pattern: '#/projects?',
     page: 'projects',
