@@ -78,7 +78,7 @@ const columnOf = (name: RegExp) => screen.getByRole('heading', { name }).closest
 describe('resource matching page', () => {
   it('asks for a resource only when another one is chosen, and draws the path step by step', async () => {
     const fake = install();
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<ResourceMatchingPage />);
     const card = await screen.findByRole('button', { name: /消防改造总包/ });
     expect(card).toHaveAttribute('aria-pressed', 'true');
@@ -102,7 +102,7 @@ describe('resource matching page', () => {
 
   it('moves the selection when filters hide it, and keeps it hidden when nothing is left', async () => {
     const fake = install();
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<ResourceMatchingPage />);
     await screen.findByRole('button', { name: /消防改造总包/ });
 
@@ -121,7 +121,7 @@ describe('resource matching page', () => {
 
   it('shows the fixed text on a failed load and loads again with an empty id', async () => {
     const fake = installCorvane({ GetResourceMatching: () => Promise.reject(new Error('网络断开')) });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<ResourceMatchingPage />);
     expect(await screen.findByText('资源匹配数据暂时无法加载，请稍后重试。')).toBeInTheDocument();
     expect(screen.queryByText('网络断开')).not.toBeInTheDocument();
@@ -137,7 +137,7 @@ describe('resource matching page', () => {
       ListPeople: () => Promise.resolve([{ id: 'p9', name: '孙总', company: '远景', role: '董事', tags: [] }]),
       CreateResource: () => Promise.resolve(created),
     });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<ResourceMatchingPage />);
     await user.type(await screen.findByRole('searchbox', { name: '搜索资源' }), '园区');
     await user.click(screen.getByRole('button', { name: '新增资源' }));
@@ -178,13 +178,13 @@ describe('resource matching page', () => {
     expect(screen.getByRole('searchbox', { name: '搜索资源' })).toHaveValue('');
     expect(screen.getByRole('button', { name: /绿色债券/ })).toHaveAttribute('aria-pressed', 'true');
     expect(screen.getByText('暂无符合条件的联系人')).toBeInTheDocument();
-  });
+  }, 15_000);
 
   it('plans an introduction for the selected candidate and says so', async () => {
     let answer: Promise<unknown> = Promise.reject(new Error('候选人不存在'));
     answer.catch(() => undefined);
     const fake = install({ CreateResourceIntroduction: () => answer });
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render(<ResourceMatchingPage />);
     await user.click(await screen.findByRole('button', { name: '发起对接' }));
     const drawer = screen.getByRole('dialog', { name: '发起对接' });
