@@ -9,8 +9,10 @@ export interface VirtualListProps<T> {
   getKey: (item: T, index: number) => string;
   /** Accessible name of the list. */
   label?: string;
-  /** Role of the list and of each row wrapper (e.g. 'rowgroup' and 'row' inside a table). */
+  /** Role of the scrolling box (e.g. 'rowgroup' inside a table, or 'list'). */
   listRole?: string;
+  /** Role of each row's wrapper (e.g. 'row', or 'listitem'). */
+  rowRole?: string;
   className?: string;
   /** Rows drawn beyond the visible ones on each side. */
   overscan?: number;
@@ -37,6 +39,7 @@ export function VirtualList<T>({
   getKey,
   label,
   listRole,
+  rowRole,
   className,
   overscan = 6,
 }: VirtualListProps<T>) {
@@ -51,13 +54,23 @@ export function VirtualList<T>({
     observeElementRect: observeRect,
   });
   return (
-    <div ref={scrollRef} className={className ? `virtual-list ${className}` : 'virtual-list'}>
-      <div role={listRole} aria-label={label} className="virtual-list__inner" style={{ height: virtualizer.getTotalSize() }}>
+    <div
+      ref={scrollRef}
+      role={listRole}
+      aria-label={label}
+      className={className ? `virtual-list ${className}` : 'virtual-list'}
+    >
+      <div
+        role={listRole ? 'presentation' : undefined}
+        className="virtual-list__inner"
+        style={{ height: virtualizer.getTotalSize() }}
+      >
         {virtualizer.getVirtualItems().map((row) => (
           <div
             key={row.key}
             data-index={row.index}
             ref={virtualizer.measureElement}
+            role={rowRole}
             className="virtual-list__row"
             style={{ transform: `translateY(${row.start}px)` }}
           >

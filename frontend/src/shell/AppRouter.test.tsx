@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { openQuickRecord } from '../bridge/events';
 import type { Principal } from '../bridge/records';
-import { installCorvane } from '../test/fakeCorvane';
+import { deferred, installCorvane } from '../test/fakeCorvane';
 import { AppRouter } from './AppRouter';
 
 const admin: Principal = {
@@ -42,6 +42,20 @@ describe('pending approvals badge', () => {
     expect(screen.queryByTestId('pending-badge')).not.toBeInTheDocument();
   });
 
+  it("the approvals page's count wins over a later first answer", async () => {
+    const first = deferred<unknown>();
+    installCorvane({
+      GetContactAccessSummary: () => first.promise,
+      GetContactAccessWorkspace: () =>
+        Promise.resolve({ summary: { pending: 2, grants: 0, handled: 0 }, pending: [], grants: [] }),
+    });
+    window.location.hash = '#/approvals';
+    renderFrame();
+    expect(await screen.findByTestId('pending-badge')).toHaveTextContent('2');
+    await act(async () => first.resolve({ pending: 7, grants: 0, handled: 0 }));
+    expect(screen.getByTestId('pending-badge')).toHaveTextContent('2');
+  });
+
   it('the bell opens the approvals page', async () => {
     installCorvane();
     const user = userEvent.setup();
@@ -54,10 +68,10 @@ describe('pending approvals badge', () => {
 
 describe('routes and navigation', () => {
   it('follows the hash and marks the matching sidebar entry', async () => {
-    installCorvane();
+    installCorvane({ GetPerson: () => Promise.resolve({ id: 'p-1', name: '王小明', contactAccess: { level: '' } }) });
     window.location.hash = '#/people/p-1';
     renderFrame();
-    expect(screen.getByRole('heading', { level: 1, name: '人脉' })).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { level: 1, name: '王小明' })).toBeInTheDocument();
     expect(screen.getByRole('button', { name: '人脉' })).toHaveAttribute('aria-current', 'page');
 
     act(() => {

@@ -8,9 +8,12 @@
 
 import type { ReactNode } from 'react';
 import type { Principal } from '../bridge/records';
+import { ContactApprovalsPage } from '../features/contact-access/ContactApprovalsPage';
 import { FollowUpPage } from '../features/followups/FollowUpPage';
 import { OrganizationDetailPage } from '../features/organizations/OrganizationDetailPage';
 import { OrganizationsPage } from '../features/organizations/OrganizationsPage';
+import { PeoplePage } from '../features/people/PeoplePage';
+import { PersonDetailPage } from '../features/people/PersonDetailPage';
 import { ResourceMatchingPage } from '../features/resources/ResourceMatchingPage';
 import { PlaceholderPage } from './placeholders';
 import {
@@ -40,7 +43,7 @@ export const ROUTES: ReadonlyArray<RouteRow> = [
   {
     pattern: '#/approvals',
     page: 'approvals',
-    screen: () => <PlaceholderPage title="待我审批" />,
+    screen: ({ reportPendingCount }) => <ContactApprovalsPage onPendingCount={reportPendingCount} />,
   },
   {
     pattern: '#/team',
@@ -53,7 +56,7 @@ export const ROUTES: ReadonlyArray<RouteRow> = [
     pattern: '#/people/:personId',
     page: 'person',
     nav: 'people',
-    screen: () => <PlaceholderPage title="人脉" />,
+    screen: ({ state }) => <PersonDetailPage key={state.personId} personId={state.personId!} />,
   },
   {
     pattern: '#/organizations/:organizationId',
@@ -77,7 +80,7 @@ export const ROUTES: ReadonlyArray<RouteRow> = [
   },
   { pattern: '#/projects', page: 'projects', nav: 'projects', screen: () => <PlaceholderPage title="项目" /> },
   { pattern: '#/organizations', page: 'organizations', nav: 'organizations', screen: () => <OrganizationsPage /> },
-  { pattern: '#/people', page: 'people', nav: 'people', screen: () => <PlaceholderPage title="人脉" /> },
+  { pattern: '#/people', page: 'people', nav: 'people', screen: () => <PeoplePage /> },
   // Anything else, also an empty hash and "#/overview".
   { pattern: '*', page: 'overview', nav: 'overview', href: '#/overview', screen: () => <PlaceholderPage title="关系总览" /> },
 ];

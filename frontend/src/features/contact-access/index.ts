@@ -1,0 +1,1 @@
+export { ContactAccessRequestDrawer, type ContactAccessRequestDrawerProps } from './ContactAccessRequestDrawer';

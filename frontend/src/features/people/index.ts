@@ -1,0 +1,1 @@
+export { PersonCreateDrawer, type PersonCreateDrawerProps } from './PersonCreateDrawer';
