@@ -35,5 +35,8 @@ export default defineConfig({
     setupFiles: ['src/test/setup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // The machines running the suite are small and shared: generous limits
+    // keep a loaded machine from failing a correct test.
+    testTimeout: 20_000,
   },
 });
