@@ -32,7 +32,13 @@ export function TopBar(props: TopBarProps) {
           <PenLine size={16} aria-hidden="true" />
           快速记录
         </button>
-        <button type="button" className="icon-button bell-button" aria-label="待我审批" onClick={props.onOpenApprovals}>
+        <button
+          type="button"
+          className="icon-button bell-button"
+          // The badge's text is part of the name, as it is on screen.
+          aria-label={badge ? `待我审批 ${badge}` : '待我审批'}
+          onClick={props.onOpenApprovals}
+        >
           <Bell size={19} aria-hidden="true" />
           {badge && (
             <span className="bell-button__badge" data-testid="pending-badge">
