@@ -22,6 +22,18 @@ using wire::kMemberNotFound;
 using wire::kSessionExpired;
 const char* const kSelfAction = "不能对当前账号执行该操作";
 const char* const kLastAdmin = "必须保留至少一名启用中的管理员";
+const char* const kTooManyAttempts = "登录尝试过于频繁，请稍后再试";
+const char* const kTooManyPasswordAttempts = "尝试次数过多，请稍后再试";
+const char* const kBusy = "服务繁忙，请稍后重试";
+
+// A place at the password hash for `key`, or the refusal: 429 while the same
+// key already waits for one, 503 while the hashing queue is full.
+Answer<HashGate::Pass> enterHashing(Service& s, const std::string& key, const char* tooMany) {
+  auto pass = s.hashGate.enter(key);
+  if (!pass) return refuse(pass.error() == HashGate::Refused::KeyBusy ? 429 : 503,
+                           pass.error() == HashGate::Refused::KeyBusy ? tooMany : kBusy);
+  return std::move(*pass);
+}
 
 struct Workspace {
   std::string id;
@@ -161,9 +173,11 @@ Answer<Json> login(Request& r) {
   Store& db = r.service.store();
   auto in = inputJudged<id::LoginInput>(r.body, id::NormalizeAndValidate);
   if (!in) return std::unexpected(in.error());
-  if (!r.service.loginByName.allow(in->username) || !r.service.loginByAddress.allow(r.http.remoteAddr)) {
-    return refuse(429, "登录尝试过于频繁，请稍后再试");
-  }
+  const std::string& address = r.http.remoteAddr;
+  if (!r.service.signIn.allow(in->username, address)) return refuse(429, kTooManyAttempts);
+  auto pass = enterHashing(r.service, std::string("login:", 6) + in->username + std::string(1, '\0') + address,
+                           kTooManyAttempts);
+  if (!pass) return std::unexpected(pass.error());
   std::optional<Account> a;
   {
     Store::Lock lock(db.mutex());
@@ -172,7 +186,11 @@ Answer<Json> login(Request& r) {
   // An unknown or disabled account costs the same hash as a known one and
   // gets the same answer, so neither timing nor text tells them apart.
   const bool match = verifyPassword(a ? a->passwordHash : dummyHash(), in->password);
-  if (!a || !match || a->status != "active") return refuse(401, wire::kInvalidCredentials);
+  if (!a || !match || a->status != "active") {
+    r.service.signIn.failed(in->username, address);
+    return refuse(401, wire::kInvalidCredentials);
+  }
+  r.service.signIn.succeeded(in->username, address);
   Store::Lock lock(db.mutex());
   Tx tx(db);
   auto session = openSession(db, *a, nowMs());
@@ -201,12 +219,19 @@ Answer<Json> changePassword(Request& r) {
   const Caller& c = *r.caller;
   auto in = inputJudged<id::ChangePasswordInput>(r.body, id::Validate);
   if (!in) return std::unexpected(in.error());
+  if (!r.service.passwordChange.allow(c.userId, "")) return refuse(429, kTooManyPasswordAttempts);
+  auto pass = enterHashing(r.service, "account:" + c.userId, kTooManyPasswordAttempts);
+  if (!pass) return std::unexpected(pass.error());
   std::optional<Account> a;
   {
     Store::Lock lock(db.mutex());
     a = findAccount(db, "id = ?", c.userId);
   }
-  if (!a || !verifyPassword(a->passwordHash, in->currentPassword)) return refuse(400, "当前密码不正确");
+  if (!a || !verifyPassword(a->passwordHash, in->currentPassword)) {
+    r.service.passwordChange.failed(c.userId, "");
+    return refuse(400, "当前密码不正确");
+  }
+  r.service.passwordChange.succeeded(c.userId, "");
   auto hash = hashPassword(in->newPassword);
   if (!hash) return refuse(500, hash.error().text());
   const std::string now = formatTime(nowMs());

@@ -2,13 +2,24 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <semaphore>
+
 namespace corvane::teamd {
 
 namespace {
-std::mutex& hashMutex() {
-  static std::mutex mu;
-  return mu;
+std::counting_semaphore<kHashParallelism>& hashSlots() {
+  static std::counting_semaphore<kHashParallelism> slots(kHashParallelism);
+  return slots;
 }
+// One of the hashing slots, for the duration of a hash or check.
+class HashSlot {
+ public:
+  HashSlot() { hashSlots().acquire(); }
+  ~HashSlot() { hashSlots().release(); }
+  HashSlot(const HashSlot&) = delete;
+  HashSlot& operator=(const HashSlot&) = delete;
+};
 }  // namespace
 
 Status initCrypto() {
@@ -18,7 +29,7 @@ Status initCrypto() {
 
 Result<std::string> hashPassword(std::string_view password) {
   char out[crypto_pwhash_STRBYTES];
-  std::lock_guard<std::mutex> lock(hashMutex());
+  HashSlot slot;
   if (crypto_pwhash_str_alg(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                             crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
     return fail(Error::plain("密码处理失败"));
@@ -28,7 +39,7 @@ Result<std::string> hashPassword(std::string_view password) {
 
 bool verifyPassword(std::string_view encoded, std::string_view password) {
   std::string enc(encoded);  // must be NUL-terminated
-  std::lock_guard<std::mutex> lock(hashMutex());
+  HashSlot slot;
   return crypto_pwhash_str_verify(enc.c_str(), password.data(), password.size()) == 0;
 }
 
@@ -65,23 +76,96 @@ std::string randomPassword(std::size_t n) {
   return out;
 }
 
-bool RateLimiter::allow(const std::string& key) {
+Throttle::Entry* Throttle::find(const std::string& key, const Rule& rule, Clock::time_point now) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return nullptr;
+  Entry& e = it->second;
+  const double refilled = std::chrono::duration<double>(now - e.updated) / std::chrono::duration<double>(rule.refill);
+  e.tokens = std::min(rule.burst, e.tokens + refilled);
+  e.updated = now;
+  return &e;
+}
+
+Throttle::Entry& Throttle::touch(const std::string& key, const Rule& rule, Clock::time_point now) {
+  if (Entry* e = find(key, rule, now)) {
+    order_.splice(order_.begin(), order_, e->order);
+    return *e;
+  }
+  while (entries_.size() >= maxEntries_ && !order_.empty()) {
+    entries_.erase(order_.back());
+    order_.pop_back();
+  }
+  order_.push_front(key);
+  Entry& e = entries_[key];
+  e.tokens = rule.burst;
+  e.updated = now;
+  e.order = order_.begin();
+  return e;
+}
+
+bool Throttle::empty(const std::string& key, const Rule& rule, Clock::time_point now) {
+  if (rule.burst <= 0) return false;
+  const Entry* e = find(key, rule, now);
+  return e != nullptr && e->tokens < 1;
+}
+
+void Throttle::drain(const std::string& key, const Rule& rule, Clock::time_point now) {
+  if (rule.burst <= 0) return;
+  Entry& e = touch(key, rule, now);
+  e.tokens = std::max(0.0, e.tokens - 1);
+}
+
+namespace {
+// Keys of the three tables share one map; the prefixes keep them apart and
+// the NUL separates a name from an address (neither can hold one).
+std::string pairKey(const std::string& name, const std::string& address) {
+  return std::string("p", 1) + name + std::string(1, '\0') + address;
+}
+std::string addressKey(const std::string& address) { return "a" + address; }
+std::string nameKey(const std::string& name) { return "n" + name; }
+}  // namespace
+
+bool Throttle::allow(const std::string& name, const std::string& address) {
   const auto now = Clock::now();
   std::lock_guard<std::mutex> lock(mu_);
-  if (events_.size() > 10000) {
-    for (auto it = events_.begin(); it != events_.end();) {
-      if (it->second.empty() || now - it->second.back() > window_) {
-        it = events_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  auto& q = events_[key];
-  while (!q.empty() && now - q.front() > window_) q.pop_front();
-  if (q.size() >= limit_) return false;
-  q.push_back(now);
-  return true;
+  if (empty(pairKey(name, address), pair_, now)) return false;
+  const Entry* pair = find(pairKey(name, address), pair_, now);
+  if (pair != nullptr && pair->goodUntil > now) return true;
+  return !empty(addressKey(address), address_, now) && !empty(nameKey(name), name_, now);
+}
+
+void Throttle::failed(const std::string& name, const std::string& address) {
+  const auto now = Clock::now();
+  std::lock_guard<std::mutex> lock(mu_);
+  drain(pairKey(name, address), pair_, now);
+  drain(addressKey(address), address_, now);
+  drain(nameKey(name), name_, now);
+}
+
+void Throttle::succeeded(const std::string& name, const std::string& address) {
+  const auto now = Clock::now();
+  std::lock_guard<std::mutex> lock(mu_);
+  Entry& e = touch(pairKey(name, address), pair_, now);
+  e.tokens = pair_.burst;
+  e.goodUntil = now + kKnownGoodFor;
+}
+
+std::size_t Throttle::entries() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return entries_.size();
+}
+
+std::expected<HashGate::Pass, HashGate::Refused> HashGate::enter(const std::string& key) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (inside_.contains(key)) return std::unexpected(Refused::KeyBusy);
+  if (inside_.size() >= capacity_) return std::unexpected(Refused::Full);
+  inside_.insert(key);
+  return Pass(this, key);
+}
+
+void HashGate::leave(const std::string& key) {
+  std::lock_guard<std::mutex> lock(mu_);
+  inside_.erase(key);
 }
 
 }  // namespace corvane::teamd

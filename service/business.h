@@ -18,6 +18,7 @@
 #include "core/error.h"
 #include "core/json.h"
 #include "store.h"
+#include "text_limits.h"
 
 namespace corvane::teamd {
 
@@ -66,9 +67,11 @@ struct IdInput {
 };
 CORVANE_RECORD(IdInput, id)
 
-// Decodes the body into an input record; a wrong JSON type is a 400.
+// Decodes the body into an input record; a wrong JSON type, or text beyond
+// the limits of text_limits.h, is a 400.
 template <class T>
 Answer<T> input(const Json& body) {
+  if (auto bad = textRefusal(body)) return refuse(400, *bad);
   auto r = decode<T>(body);
   if (!r) return refuse(400, "请求内容格式不正确");
   return std::move(*r);

@@ -111,6 +111,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "corvane-teamd: %s\n", st.error().text().c_str());
     return 1;
   }
+  // Made now rather than at the first sign-in with an unknown name, which
+  // would otherwise take measurably longer than later ones.
+  if (dummyHash().empty()) {
+    std::fprintf(stderr, "corvane-teamd: 无法初始化密码处理\n");
+    return 1;
+  }
   std::error_code ec;
   const auto parent = std::filesystem::path(dbPath).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);

@@ -43,9 +43,14 @@ class Service {
   Store& store() { return *store_; }
   const Operations& operations() const { return operations_; }
 
-  // Sign-in attempts per user name and per client address.
-  RateLimiter loginByName{10, std::chrono::seconds(60)};
-  RateLimiter loginByAddress{30, std::chrono::seconds(60)};
+  // Failed sign-ins: 5 per (user name, address) pair, then one more every
+  // 12 s; 30 per address and 20 per user name, then one every 2 s and 6 s,
+  // which a pair that signed in before is not held to (see Throttle).
+  Throttle signIn{{5, std::chrono::seconds(12)}, {30, std::chrono::seconds(2)}, {20, std::chrono::seconds(6)}};
+  // Wrong current passwords in password/change: 5 per account, then one a minute.
+  Throttle passwordChange{{5, std::chrono::seconds(60)}, {}, {}};
+  // Sign-ins and password changes waiting for or running a password hash.
+  HashGate hashGate{16};
 
  private:
   Answer<Json> dispatch(const HttpRequest& req, int& okStatus, std::string& allow);

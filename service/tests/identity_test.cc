@@ -109,16 +109,21 @@ TEST_F(IdentityTest, AnExpiredSessionIsRefusedAndForgotten) {
   sqlite3_close(db);
 }
 
-TEST_F(IdentityTest, TooManySignInAttemptsForOneNameAreRefused) {
+TEST_F(IdentityTest, RepeatedWrongPasswordsSlowThatClientDown) {
   ASSERT_FALSE(bootstrap(teamd).empty());
   int limited = 0;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 7; ++i) {
     Reply r = teamd.request("POST", "/api/v1/auth/login", Json{{"username", "admin"}, {"password", "guess-" + std::to_string(i) + "xx"}});
-    if (r.status == 429) ++limited;
-    else EXPECT_EQ(r.status, 401);
+    if (r.status == 429) {
+      ++limited;
+      EXPECT_EQ(r.error(), "登录尝试过于频繁，请稍后再试");
+    } else {
+      EXPECT_EQ(r.status, 401);
+    }
   }
   EXPECT_EQ(limited, 2);
-  // Even the right password waits for the window to pass.
+  // The same client waits even with the right password; other clients do not
+  // (see the service's limits test).
   EXPECT_EQ(teamd.request("POST", "/api/v1/auth/login", Json{{"username", "admin"}, {"password", "admin-pass-1"}}).status,
             429);
 }
