@@ -127,111 +127,115 @@ export function QuickRecordDialog({ initialValues, onClose }: QuickRecordDialogP
         </>
       )}
     >
-      <ToggleGroup
-        label="记录类型"
-        options={KINDS}
-        value={form.kind}
-        disabled={busy}
-        onSelect={(value) => set('kind', value === 'contact' ? 'contact' : 'note')}
-      />
-      <p className="fu-hint">
-        {form.kind === 'contact' ? '已联系会更新此人脉的最近联系时间' : '备忘仅保存内容，不改变最近联系时间'}
-      </p>
-      <div className="form-field">
-        <span className="form-field__label" id="quick-record-person-label">
-          关联人脉
-          <span className="form-field__required" aria-hidden="true">
-            *
-          </span>
-        </span>
-        <div className="contact-picker__search">
-          <Search size={16} aria-hidden="true" />
-          <input
-            type="search"
-            aria-label="搜索关联人脉"
-            placeholder="搜索姓名、公司"
-            value={search}
+      <div className="fu-stack">
+        <div className="fu-kind">
+          <ToggleGroup
+            label="记录类型"
+            options={KINDS}
+            value={form.kind}
             disabled={busy}
-            onChange={(event) => setSearch(event.target.value)}
+            onSelect={(value) => set('kind', value === 'contact' ? 'contact' : 'note')}
           />
+          <p className="fu-hint">
+            {form.kind === 'contact' ? '已联系会更新此人脉的最近联系时间' : '备忘仅保存内容，不改变最近联系时间'}
+          </p>
         </div>
-        <VirtualListbox
-          label="关联人脉"
-          options={options}
-          value={form.personId}
-          disabled={busy}
-          onChange={(value) => set('personId', value)}
-        />
-        <p className="form-field__hint">记录将保存在该人脉的互动记录中</p>
-      </div>
-      {form.kind === 'contact' && (
-        <div className="form-grid">
-          <FormField label="联系时间">
+        <div className="form-field">
+          <span className="form-field__label" id="quick-record-person-label">
+            关联人脉
+            <span className="form-field__required" aria-hidden="true">
+              *
+            </span>
+          </span>
+          <div className="contact-picker__search">
+            <Search size={16} aria-hidden="true" />
             <input
-              type="datetime-local"
-              value={form.occurredAt}
+              type="search"
+              aria-label="搜索关联人脉"
+              placeholder="搜索姓名、公司"
+              value={search}
               disabled={busy}
-              onChange={(event) => set('occurredAt', event.target.value)}
+              onChange={(event) => setSearch(event.target.value)}
             />
-          </FormField>
-          <FormField label="联系方式">
-            <SelectField
-              value={form.method}
-              options={QUICK_RECORD_METHODS}
-              disabled={busy}
-              onChange={(value) => set('method', value)}
-            />
-          </FormField>
+          </div>
+          <VirtualListbox
+            label="关联人脉"
+            options={options}
+            value={form.personId}
+            disabled={busy}
+            onChange={(value) => set('personId', value)}
+          />
+          <p className="form-field__hint">记录将保存在该人脉的互动记录中</p>
         </div>
-      )}
-      <FormField label="记录内容" required>
-        <textarea
-          rows={5}
-          maxLength={5000}
-          value={form.content}
-          disabled={busy}
-          onChange={(event) => set('content', event.target.value)}
-        />
-      </FormField>
-      <label className="fu-switch">
-        <input
-          type="checkbox"
-          role="switch"
-          checked={form.reminderOn}
-          disabled={busy}
-          onChange={(event) => set('reminderOn', event.target.checked)}
-        />
-        <span>安排下次提醒</span>
-      </label>
-      {form.reminderOn && (
-        <>
+        {form.kind === 'contact' && (
           <div className="form-grid">
-            <FormField label="提醒时间">
+            <FormField label="联系时间">
               <input
                 type="datetime-local"
-                value={form.reminderAt}
+                value={form.occurredAt}
                 disabled={busy}
-                onChange={(event) => set('reminderAt', event.target.value)}
+                onChange={(event) => set('occurredAt', event.target.value)}
               />
             </FormField>
-            <FormField label="提醒事项">
-              <input
-                type="text"
-                maxLength={200}
-                value={form.reminderTitle}
+            <FormField label="联系方式">
+              <SelectField
+                value={form.method}
+                options={QUICK_RECORD_METHODS}
                 disabled={busy}
-                onChange={(event) => set('reminderTitle', event.target.value)}
+                onChange={(value) => set('method', value)}
               />
             </FormField>
           </div>
-          <p className="fu-note">已设下次提醒，将优先按约定时间跟进。</p>
-        </>
-      )}
-      {error && (
-        <p className="form-alert" role="alert">
-          {error}
-        </p>
-      )}
+        )}
+        <FormField label="记录内容" required>
+          <textarea
+            rows={5}
+            maxLength={5000}
+            value={form.content}
+            disabled={busy}
+            onChange={(event) => set('content', event.target.value)}
+          />
+        </FormField>
+        <label className="fu-switch">
+          <input
+            type="checkbox"
+            role="switch"
+            checked={form.reminderOn}
+            disabled={busy}
+            onChange={(event) => set('reminderOn', event.target.checked)}
+          />
+          <span>安排下次提醒</span>
+        </label>
+        {form.reminderOn && (
+          <>
+            <div className="form-grid">
+              <FormField label="提醒时间">
+                <input
+                  type="datetime-local"
+                  value={form.reminderAt}
+                  disabled={busy}
+                  onChange={(event) => set('reminderAt', event.target.value)}
+                />
+              </FormField>
+              <FormField label="提醒事项">
+                <input
+                  type="text"
+                  maxLength={200}
+                  value={form.reminderTitle}
+                  disabled={busy}
+                  onChange={(event) => set('reminderTitle', event.target.value)}
+                />
+              </FormField>
+            </div>
+            <p className="fu-note">已设下次提醒，将优先按约定时间跟进。</p>
+          </>
+        )}
+        {error && (
+          <p className="form-alert" role="alert">
+            {error}
+          </p>
+        )}
+      </div>
     </ActionDrawer>
   );
 }

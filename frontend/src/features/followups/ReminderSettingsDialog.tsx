@@ -153,7 +153,6 @@ export function ReminderSettingsDialog({ onClose }: ReminderSettingsDialogProps)
         </FormField>
         <p className="fu-note">从最近一次实际联系开始计算；没有联系记录时，从录入日期开始。</p>
       </section>
-      <hr className="fu-separator" />
       <section className="form-section" aria-labelledby="reminder-existing">
         <h3 id="reminder-existing" className="form-section__title">
           已有的人脉

@@ -39,10 +39,18 @@ export function VirtualListbox({ label, options, value, onChange, disabled = fal
     initialRect: { width: 0, height },
   });
 
-  // The active option follows the chosen one when the list or the choice changes.
+  // The active option follows the chosen one when the list or the choice
+  // changes, and the chosen one is brought into view (a choice made before
+  // the options arrived, e.g. a preselected person, too).
   useEffect(() => {
-    if (chosen >= 0) setActive(chosen);
-    else setActive((current) => Math.min(current, Math.max(0, options.length - 1)));
+    if (chosen >= 0) {
+      setActive(chosen);
+      virtualizer.scrollToIndex(chosen, { align: 'auto' });
+    } else {
+      setActive((current) => Math.min(current, Math.max(0, options.length - 1)));
+    }
+    // The virtualizer is stable for the component's life.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [chosen, options.length]);
 
   function move(index: number) {
