@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { Menu } from './Menu';
@@ -55,5 +55,22 @@ describe('Menu', () => {
     await user.keyboard('{Enter}');
     expect(onSelect).toHaveBeenCalledWith('c');
     expect(screen.queryByRole('menu')).not.toBeInTheDocument();
+  });
+
+  it.each([
+    ['the window is resized', () => fireEvent(window, new Event('resize'))],
+    ['something outside scrolls', () => fireEvent.scroll(document.body)],
+    ['the focus moves elsewhere', () => screen.getByRole('button', { name: '别处' }).focus()],
+  ])('a floating menu closes when %s', async (_, act) => {
+    render(
+      <>
+        <Menu floating label="管理" buttonContent="管理" items={[{ key: 'a', label: '重置密码', onSelect: () => {} }]} />
+        <button type="button">别处</button>
+      </>,
+    );
+    await userEvent.click(screen.getByRole('button', { name: '管理' }));
+    expect(item('重置密码')).toHaveFocus();
+    act();
+    await waitFor(() => expect(screen.queryByRole('menu')).not.toBeInTheDocument());
   });
 });

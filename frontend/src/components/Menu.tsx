@@ -1,4 +1,15 @@
-import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import {
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type CSSProperties,
+  type KeyboardEvent,
+  type ReactNode,
+} from 'react';
+import { createPortal } from 'react-dom';
+import { floatingMenuPosition } from './menuPlacement';
 
 export interface MenuItem {
   key: string;
@@ -22,7 +33,16 @@ export interface MenuProps {
   className?: string;
   /** Which edge of the button the panel lines up with. */
   align?: 'start' | 'end';
+  /**
+   * Floats the panel above the page at a place fitted to the window (see
+   * floatingMenuPosition), for menus inside lists and tables. A floating
+   * menu also closes when the window is resized, when anything outside it
+   * scrolls, and when the focus leaves it for anything but its button.
+   */
+  floating?: boolean;
 }
+
+const FLOATING: CSSProperties = { position: 'fixed', top: 0, left: 0, right: 'auto' };
 
 /**
  * A menu button: Enter, Space or ArrowDown opens the menu on its first item,
@@ -30,9 +50,19 @@ export interface MenuProps {
  * Escape closes and gives the focus back to the button, Tab closes, and a
  * press outside closes. Choosing an item closes the menu first, then runs it.
  */
-export function Menu({ label, buttonContent, buttonClassName, header, items, className, align = 'end' }: MenuProps) {
+export function Menu({
+  label,
+  buttonContent,
+  buttonClassName,
+  header,
+  items,
+  className,
+  align = 'end',
+  floating = false,
+}: MenuProps) {
   const [open, setOpen] = useState(false);
   const rootRef = useRef<HTMLDivElement>(null);
+  const panelRef = useRef<HTMLDivElement>(null);
   const buttonRef = useRef<HTMLButtonElement>(null);
   const itemRefs = useRef<Array<HTMLButtonElement | null>>([]);
   const focusOnOpen = useRef<'first' | 'last'>('first');
@@ -43,14 +73,44 @@ export function Menu({ label, buttonContent, buttonClassName, header, items, cla
     if (!open) return undefined;
     const at = focusOnOpen.current === 'last' ? enabled[enabled.length - 1] : enabled[0];
     if (at !== undefined) itemRefs.current[at]?.focus();
+    const inside = (target: EventTarget | null) =>
+      target instanceof Node && Boolean(rootRef.current?.contains(target) || panelRef.current?.contains(target));
     function onPointerDown(event: MouseEvent) {
-      if (rootRef.current && !rootRef.current.contains(event.target as Node)) setOpen(false);
+      if (!inside(event.target)) setOpen(false);
+    }
+    function onResize() {
+      setOpen(false);
+    }
+    function onScroll(event: Event) {
+      if (!(event.target instanceof Node && panelRef.current?.contains(event.target))) setOpen(false);
     }
     document.addEventListener('mousedown', onPointerDown);
-    return () => document.removeEventListener('mousedown', onPointerDown);
+    if (floating) {
+      window.addEventListener('resize', onResize);
+      document.addEventListener('scroll', onScroll, true);
+    }
+    return () => {
+      document.removeEventListener('mousedown', onPointerDown);
+      window.removeEventListener('resize', onResize);
+      document.removeEventListener('scroll', onScroll, true);
+    };
     // Opening decides the first focus; later renders keep the user's place.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
+
+  // A floating panel is measured once drawn, then placed before it is painted.
+  useLayoutEffect(() => {
+    const button = buttonRef.current?.getBoundingClientRect();
+    const panel = panelRef.current;
+    if (!open || !floating || !button || !panel) return;
+    const { top, left } = floatingMenuPosition(
+      button,
+      { width: panel.offsetWidth, height: panel.offsetHeight },
+      { width: window.innerWidth, height: window.innerHeight },
+    );
+    panel.style.top = `${top}px`;
+    panel.style.left = `${left}px`;
+  }, [open, floating]);
 
   function openAt(where: 'first' | 'last') {
     focusOnOpen.current = where;
@@ -103,6 +163,44 @@ export function Menu({ label, buttonContent, buttonClassName, header, items, cla
 
   const root = className ? `menu ${className}` : 'menu';
   const panel = `menu__panel menu__panel--${align}${className ? ` ${className}__panel` : ''}`;
+  const panelContent = (
+    <div
+      ref={panelRef}
+      className={panel}
+      style={floating ? FLOATING : undefined}
+      onBlur={(event) => {
+        // Only a focus that moved somewhere else closes; a press outside is handled above.
+        const next = event.relatedTarget;
+        if (!floating || !(next instanceof Node)) return;
+        if (panelRef.current?.contains(next) || buttonRef.current === next) return;
+        setOpen(false);
+      }}
+    >
+      {header}
+      <div id={menuId} role="menu" aria-label={label} onKeyDown={onMenuKeyDown}>
+        {items.map((item, i) => (
+          <button
+            key={item.key}
+            ref={(el) => {
+              itemRefs.current[i] = el;
+            }}
+            type="button"
+            role="menuitem"
+            tabIndex={-1}
+            disabled={item.disabled}
+            className={item.danger ? 'menu__item menu__item--danger' : 'menu__item'}
+            onClick={() => {
+              close(true);
+              item.onSelect();
+            }}
+          >
+            {item.icon}
+            {item.label}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
   return (
     <div className={root} ref={rootRef}>
       <button
@@ -118,33 +216,7 @@ export function Menu({ label, buttonContent, buttonClassName, header, items, cla
       >
         {buttonContent}
       </button>
-      {open && (
-        <div className={panel}>
-          {header}
-          <div id={menuId} role="menu" aria-label={label} onKeyDown={onMenuKeyDown}>
-            {items.map((item, i) => (
-              <button
-                key={item.key}
-                ref={(el) => {
-                  itemRefs.current[i] = el;
-                }}
-                type="button"
-                role="menuitem"
-                tabIndex={-1}
-                disabled={item.disabled}
-                className={item.danger ? 'menu__item menu__item--danger' : 'menu__item'}
-                onClick={() => {
-                  close(true);
-                  item.onSelect();
-                }}
-              >
-                {item.icon}
-                {item.label}
-              </button>
-            ))}
-          </div>
-        </div>
-      )}
+      {open && (floating ? createPortal(panelContent, document.body) : panelContent)}
     </div>
   );
 }

@@ -17,6 +17,8 @@ export interface ModalDialogProps {
   busy?: boolean;
   /** Whether layer and close button still close while busy (default true). */
   closeWhileBusy?: boolean;
+  /** Whether Escape closes the dialog (default true); a form that must not be lost by a key sets false. */
+  closeOnEscape?: boolean;
   /** Accessible name of the dimming layer; "关闭" by default. */
   layerLabel?: string;
   initialFocusRef?: RefObject<HTMLElement | null>;
@@ -39,6 +41,7 @@ export function ModalDialog({
   onClose,
   busy = false,
   closeWhileBusy = true,
+  closeOnEscape = true,
   layerLabel = '关闭',
   initialFocusRef,
   role = 'dialog',
@@ -55,7 +58,7 @@ export function ModalDialog({
     panelRef,
     initialFocusRef,
     onEscape: () => {
-      if (!busy) onClose();
+      if (!busy && closeOnEscape) onClose();
     },
   });
 

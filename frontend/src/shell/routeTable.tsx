@@ -15,6 +15,7 @@ import { OrganizationsPage } from '../features/organizations/OrganizationsPage';
 import { PeoplePage } from '../features/people/PeoplePage';
 import { PersonDetailPage } from '../features/people/PersonDetailPage';
 import { ResourceMatchingPage } from '../features/resources/ResourceMatchingPage';
+import { TeamMembersPage } from '../features/team/TeamMembersPage';
 import { PlaceholderPage } from './placeholders';
 import {
   fillPattern,
@@ -48,8 +49,9 @@ export const ROUTES: ReadonlyArray<RouteRow> = [
   {
     pattern: '#/team',
     page: 'team',
-    // Members get the overview; the service refuses them anyway.
-    screen: ({ user }) => <PlaceholderPage title={user.role === 'admin' ? '团队与成员' : '关系总览'} />,
+    // Members get the overview (the fallback row's screen); the service refuses them anyway.
+    screen: (context) =>
+      context.user.role === 'admin' ? <TeamMembersPage user={context.user} /> : FALLBACK.screen(context),
   },
   { pattern: '#/projects/:projectId', page: 'project', nav: 'projects', screen: () => <PlaceholderPage title="项目" /> },
   {
