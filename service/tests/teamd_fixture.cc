@@ -30,7 +30,9 @@ Teamd::Teamd(std::filesystem::path db, std::vector<std::string> extra) {
   log_ += ".log";
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
-  std::vector<std::string> args = {TEAMD_BINARY, "--listen", "127.0.0.1:0", "--db", db.string()};
+  // CORVANE_TEAMD_BINARY lets the benchmarks measure another build.
+  const char* binary = std::getenv("CORVANE_TEAMD_BINARY");
+  std::vector<std::string> args = {binary != nullptr && *binary ? binary : TEAMD_BINARY, "--listen", "127.0.0.1:0", "--db", db.string()};
   args.insert(args.end(), extra.begin(), extra.end());
   pid_ = fork();
   if (pid_ == 0) {
