@@ -4,6 +4,8 @@
 // administrator approves, refuses or (once approved) revokes it. Statuses:
 // "pending", "approved" (a grant in force), "rejected", "revoked".
 #include "access.h"
+#include "reminders.h"
+#include "zone_time.h"
 #include "contact_access/records.h"
 #include "contact_access/rules.h"
 #include "people/text.h"
@@ -69,9 +71,15 @@ ca::Summary summary(Call& c) {
     s.grants = st.integer(1);
   }
   {
-    // "This month" is the calendar month in UTC.
-    const std::string monthStart = c.nowText.substr(0, 7) + "-01T00:00:00.000Z";
-    Stmt st = c.db.prepare("SELECT count(*) FROM access_requests WHERE decided_by = ? AND decided_at >= ?");
+    // Handled this month: every decision (approval or refusal) and every
+    // revocation the member made since the start of the current calendar
+    // month in their own time zone (that of their reminder preferences). An
+    // approval later revoked counts twice: two decisions were made.
+    const std::string zone = loadPreferences(c.db, c.me.userId).timezone;
+    const std::string monthStart = formatTime(localMonthStart(zone, c.now));
+    Stmt st = c.db.prepare(
+        "SELECT (SELECT count(*) FROM access_requests WHERE decided_by = ?1 AND decided_at >= ?2) + "
+        "(SELECT count(*) FROM access_requests WHERE revoked_by = ?1 AND revoked_at >= ?2)");
     st.args(c.me.userId, monthStart);
     st.step();
     s.handled = st.integer(0);
@@ -138,7 +146,10 @@ Answer<Json> revoke(Call& c, const Json& body) {
   if (!r->canProcess) return refuse(403, "没有处理该申请的权限");
   if (r->status != "approved") return refuse(409, "该授权不在有效期内");
   WriteTx tx(c.db);
-  c.db.prepare("UPDATE access_requests SET status = 'revoked' WHERE id = ?").args(r->id).run();
+  // The approval's time and author stay; the revocation keeps its own.
+  c.db.prepare("UPDATE access_requests SET status = 'revoked', revoked_at = ?, revoked_by = ? WHERE id = ?")
+      .args(c.nowText, c.me.userId, r->id)
+      .run();
   audit(c, "contact.revoke", r->personId, r->id);
   tx.commit();
   return encode(*findRecord(c, r->id));

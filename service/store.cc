@@ -248,6 +248,12 @@ WHERE organization_id IS NULL
   AND trim(company, char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, 8196, 8197, 8198, 8199,
                          8200, 8201, 8202, 8232, 8233, 8239, 8287, 12288)) <> '';
 )sql",
+    // 5: a revocation keeps who made it and when; the approval's decided_at
+    // and decided_by stay as they were.
+    R"sql(
+ALTER TABLE access_requests ADD COLUMN revoked_at TEXT NOT NULL DEFAULT '';
+ALTER TABLE access_requests ADD COLUMN revoked_by TEXT NOT NULL DEFAULT '';
+)sql",
 };
 
 [[noreturn]] void throwSqlite(sqlite3* db, const char* what) {
