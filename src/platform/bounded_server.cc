@@ -62,7 +62,13 @@ class GuardedStream final : public httplib::Stream {
     wrote_ = 0;
     verdict_ = kNone;
     closeAfter_ = false;
+    noBody_ = false;
   }
+
+  // The request has no body: reads end here (the library would otherwise
+  // read a request without Content-Length or chunking until the connection
+  // closes, where HTTP says its body is empty).
+  void markNoBody() { noBody_ = true; }
 
   int verdict() const { return verdict_; }
   std::size_t wrote() const { return wrote_; }
@@ -91,6 +97,7 @@ class GuardedStream final : public httplib::Stream {
 
   ssize_t read(char* ptr, size_t size) override {
     if (verdict_ != kNone) return -1;
+    if (noBody_ && !inHead_) return 0;
     if (pos_ == end_) {
       const ssize_t n = fill();
       if (n <= 0) return n;
@@ -232,6 +239,7 @@ class GuardedStream final : public httplib::Stream {
   std::size_t wrote_ = 0;
   int verdict_ = kNone;
   bool closeAfter_ = false;
+  bool noBody_ = false;
 };
 
 // The connection being served on this thread (set for the duration of
@@ -308,6 +316,8 @@ BoundedServer& BoundedServer::set_pre_routing_handler(HandlerWithResponse handle
       // The error handler gives the answer its body, as for the library's own 413.
       return HandlerResponse::Handled;
     }
+    const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+    if (length.empty() && !chunked && tStream != nullptr) tStream->markNoBody();
     if (userPreRoutingHandler_) return userPreRoutingHandler_(req, res);
     return HandlerResponse::Unhandled;
   }));

@@ -127,6 +127,13 @@ TEST_F(BoundedServerTest, BodiesOverTheLimitAre413AsSoonAsPassed) {
     EXPECT_EQ(cli.read().status, 413);
   }
   {
+    SCOPED_TRACE("neither length nor chunks: an empty body, not one read until the connection closes");
+    RawClient cli(port_);
+    cli.send("POST /size HTTP/1.1\r\nHost: x\r\n\r\n" + get(4));
+    EXPECT_EQ(cli.read(1s).body, "0");
+    EXPECT_EQ(cli.read(1s).body, "n=4");
+  }
+  {
     SCOPED_TRACE("chunked within the limit, then another request on the same connection");
     RawClient cli(port_);
     cli.send("POST /size HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
