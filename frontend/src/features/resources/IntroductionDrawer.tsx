@@ -1,4 +1,3 @@
-import { ArrowRight } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { localDateTimeValue } from '../../bridge/helpers';
 import type { IntroductionInput, Resource, ResourceCandidate } from '../../bridge/records';
@@ -107,10 +106,7 @@ export function IntroductionDrawer({ resource, candidate, onSave, onClose }: Int
           </div>
           <div className="intro-match__path">
             {path.names && <span className="intro-match__names">{path.names}</span>}
-            <span className="intro-match__relation">
-              <ArrowRight size={13} aria-hidden="true" />
-              {path.label}
-            </span>
+            <span className="intro-match__relation">{path.label}</span>
           </div>
           <div className="intro-match__candidate">
             <span className="trust-path__initial" aria-hidden="true">
