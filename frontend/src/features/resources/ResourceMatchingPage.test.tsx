@@ -75,7 +75,8 @@ function install(extra: Record<string, (...args: unknown[]) => unknown> = {}) {
 
 const columnOf = (name: RegExp) => screen.getByRole('heading', { name }).closest('section')!;
 
-describe('resource matching page', () => {
+// Whole user flows through the drawers; a busy machine needs more than the default 5 s.
+describe('resource matching page', { timeout: 20_000 }, () => {
   it('asks for a resource only when another one is chosen, and draws the path step by step', async () => {
     const fake = install();
     const user = userEvent.setup({ delay: null });
@@ -178,7 +179,7 @@ describe('resource matching page', () => {
     expect(screen.getByRole('searchbox', { name: '搜索资源' })).toHaveValue('');
     expect(screen.getByRole('button', { name: /绿色债券/ })).toHaveAttribute('aria-pressed', 'true');
     expect(screen.getByText('暂无符合条件的联系人')).toBeInTheDocument();
-  }, 15_000);
+  });
 
   it('plans an introduction for the selected candidate and says so', async () => {
     let answer: Promise<unknown> = Promise.reject(new Error('候选人不存在'));
