@@ -42,6 +42,24 @@ describe('QuickRecordDialog', () => {
     ]);
   });
 
+  it('puts only the contacts in view into the document, also with 10,000 of them', async () => {
+    const many = Array.from({ length: 10_000 }, (_, i) => ({ id: `p${i}`, name: `联系人${i}`, company: '', tags: [] }));
+    installCorvane({ ListPeople: () => Promise.resolve(many) });
+    const user = userEvent.setup();
+    render(<QuickRecordDialog initialValues={{ personId: 'p3' }} onClose={() => undefined} />);
+    const chosen = await screen.findByRole('option', { name: '联系人3 · 未填写公司', selected: true });
+    expect(chosen).toHaveAttribute('aria-setsize', '10001');
+    const box = screen.getByRole('listbox', { name: '关联人脉' });
+    expect(within(box).getAllByRole('option').length).toBeLessThan(40);
+
+    // Keys move the choice like a native list.
+    box.focus();
+    await user.keyboard('{ArrowDown}');
+    expect(await screen.findByRole('option', { name: '联系人4 · 未填写公司', selected: true })).toBeInTheDocument();
+    await user.keyboard('{Home}');
+    expect(await screen.findByRole('option', { name: '请选择人脉', selected: true })).toBeInTheDocument();
+  });
+
   it('retries an unchanged record with the same request id and takes a new one after an edit', async () => {
     const sent: QuickRecordInput[] = [];
     const fake = installCorvane({
