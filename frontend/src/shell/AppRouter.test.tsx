@@ -68,7 +68,17 @@ describe('pending approvals badge', () => {
 
 describe('routes and navigation', () => {
   it('follows the hash and marks the matching sidebar entry', async () => {
-    installCorvane({ GetPerson: () => Promise.resolve({ id: 'p-1', name: '王小明', contactAccess: { level: '' } }) });
+    installCorvane({
+      GetPerson: () => Promise.resolve({ id: 'p-1', name: '王小明', contactAccess: { level: '' } }),
+      GetProjectWorkspace: () =>
+        Promise.resolve({
+          projects: [],
+          archivedProjects: [],
+          selectedProjectId: '',
+          metrics: { active: 0, followUp: 0, risk: 0, completed: 0 },
+          demo: false,
+        }),
+    });
     window.location.hash = '#/people/p-1';
     renderFrame();
     expect(await screen.findByRole('heading', { level: 1, name: '王小明' })).toBeInTheDocument();
@@ -78,7 +88,8 @@ describe('routes and navigation', () => {
       window.location.hash = '#/projects?scope=archived&selected=x';
       window.dispatchEvent(new HashChangeEvent('hashchange'));
     });
-    expect(screen.getByRole('heading', { level: 1, name: '项目' })).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { level: 1, name: '项目管理' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: '已归档 0' })).toHaveAttribute('aria-pressed', 'true');
     expect(screen.getByRole('button', { name: '项目' })).toHaveAttribute('aria-current', 'page');
   });
 

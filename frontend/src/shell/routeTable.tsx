@@ -16,6 +16,9 @@ import { PeoplePage } from '../features/people/PeoplePage';
 import { PersonDetailPage } from '../features/people/PersonDetailPage';
 import { ResourceMatchingPage } from '../features/resources/ResourceMatchingPage';
 import { TeamMembersPage } from '../features/team/TeamMembersPage';
+import { ProjectDetailPage } from '../features/projects/ProjectDetailPage';
+import { ProjectWorkspacePage } from '../features/projects/ProjectWorkspacePage';
+import { workspaceQuery } from '../features/projects/workspaceRules';
 import { PlaceholderPage } from './placeholders';
 import {
   fillPattern,
@@ -53,7 +56,12 @@ export const ROUTES: ReadonlyArray<RouteRow> = [
     screen: (context) =>
       context.user.role === 'admin' ? <TeamMembersPage user={context.user} /> : FALLBACK.screen(context),
   },
-  { pattern: '#/projects/:projectId', page: 'project', nav: 'projects', screen: () => <PlaceholderPage title="项目" /> },
+  {
+    pattern: '#/projects/:projectId',
+    page: 'project',
+    nav: 'projects',
+    screen: ({ state }) => <ProjectDetailPage key={state.projectId} projectId={state.projectId!} />,
+  },
   {
     pattern: '#/people/:personId',
     page: 'person',
@@ -74,13 +82,17 @@ export const ROUTES: ReadonlyArray<RouteRow> = [
     pattern: '#/projects?',
     page: 'projects',
     nav: 'projects',
-    query: (params) => ({
-      scope: params.get('scope') === 'archived' ? 'archived' : 'active',
-      selectedProjectId: params.get('selected') ?? '',
-    }),
-    screen: () => <PlaceholderPage title="项目" />,
+    // The selected identifier is taken as it stands in the hash.
+    query: (_params, raw) => workspaceQuery(raw),
+    screen: ({ state }) => (
+      <ProjectWorkspacePage
+        key={`${state.scope}:${state.selectedProjectId}`}
+        scope={state.scope}
+        selectedId={state.selectedProjectId}
+      />
+    ),
   },
-  { pattern: '#/projects', page: 'projects', nav: 'projects', screen: () => <PlaceholderPage title="项目" /> },
+  { pattern: '#/projects', page: 'projects', nav: 'projects', screen: () => <ProjectWorkspacePage key="projects" /> },
   { pattern: '#/organizations', page: 'organizations', nav: 'organizations', screen: () => <OrganizationsPage /> },
   { pattern: '#/people', page: 'people', nav: 'people', screen: () => <PeoplePage /> },
   // Anything else, also an empty hash and "#/overview".

@@ -54,7 +54,11 @@ export interface RoutePattern {
   page: Page;
   /** The sidebar entry marked current while this row is shown. */
   nav?: View;
-  query?: (params: URLSearchParams) => Partial<PageState>;
+  /**
+   * Page state from the query: `params` decoded, `raw` the text after "?" as
+   * it stands, for identifiers that are taken without decoding.
+   */
+  query?: (params: URLSearchParams, raw: string) => Partial<PageState>;
   href?: string;
 }
 
@@ -110,7 +114,8 @@ export function matchRoute<R extends RoutePattern>(
     });
     if (row.query) {
       const at = hash.indexOf('?');
-      Object.assign(state, row.query(new URLSearchParams(at < 0 ? '' : hash.slice(at + 1))));
+      const raw = at < 0 ? '' : hash.slice(at + 1);
+      Object.assign(state, row.query(new URLSearchParams(raw), raw));
     }
     return { row, state };
   }
@@ -119,9 +124,9 @@ export function matchRoute<R extends RoutePattern>(
 
 /**
  * The link of a row: its pattern with every ":field" replaced by
- * `params[field]`, and `query` (entries with empty values left out) after a
- * "?" for a query row. Throws when a named field is missing or empty, since
- * such a link could never open the page it names.
+ * `params[field]`, and `query` (entries with empty values left out, values
+ * not encoded) after a "?" for a query row. Throws when a named field is
+ * missing or empty, since such a link could never open the page it names.
  */
 export function fillPattern(
   row: RoutePattern,
@@ -130,9 +135,11 @@ export function fillPattern(
 ): string {
   if (row.pattern === '*') return row.href ?? '#/';
   if (row.pattern.endsWith('?')) {
-    const search = new URLSearchParams();
-    for (const [key, value] of Object.entries(query)) if (value) search.set(key, value);
-    const text = search.toString();
+    // Values are written as they stand, as the query rows read identifiers.
+    const text = Object.entries(query)
+      .filter(([, value]) => value)
+      .map(([key, value]) => `${key}=${value}`)
+      .join('&');
     return text ? `${row.pattern}${text}` : row.pattern.slice(0, -1);
   }
   return row.pattern.replace(/:([A-Za-z]+)/g, (_all, name: string) => {

@@ -5,7 +5,7 @@ import type { ProjectDetail } from '../../bridge/records';
 import { FormField } from '../../components/FormField';
 import { FormSection, ProjectDrawer } from './ProjectDrawer';
 import { ProjectHeadline } from './ProjectHeadline';
-import { failureText } from './failure';
+import { failureText } from '../../lib/failureText';
 import {
   archiveFormDefaults,
   archiveInput,

@@ -3,7 +3,7 @@ import { CreateProject, GetProjectCreateOptions } from '../../bridge/backend';
 import type { ProjectCreateOptions, ProjectWorkspace } from '../../bridge/records';
 import { FormField } from '../../components/FormField';
 import { FormSection, ProjectDrawer } from './ProjectDrawer';
-import { failureText } from './failure';
+import { failureText } from '../../lib/failureText';
 import {
   ME,
   ME_CHOICE_LABEL,
@@ -46,11 +46,8 @@ export function ProjectCreateDrawer({ onClose, onCreated }: ProjectCreateDrawerP
         if (live) setOptionsFailed(true);
       },
     );
-    // After the drawer has taken focus for itself.
-    const timer = window.setTimeout(() => nameRef.current?.focus(), 0);
     return () => {
       live = false;
-      window.clearTimeout(timer);
     };
   }, []);
 
@@ -84,7 +81,7 @@ export function ProjectCreateDrawer({ onClose, onCreated }: ProjectCreateDrawerP
       error={saveError}
       lead={
         optionsFailed && (
-          <p className="drawer-warning" role="status">
+          <p className="form-alert drawer-warning" role="status">
             {OPTIONS_FAILED_TEXT}
           </p>
         )
@@ -92,6 +89,7 @@ export function ProjectCreateDrawer({ onClose, onCreated }: ProjectCreateDrawerP
       footerNote="保存后将出现在项目机会列表"
       submitText="保存项目"
       savingText="保存中…"
+      initialFocusRef={nameRef}
       onSubmit={save}
       onClose={onClose}
     >

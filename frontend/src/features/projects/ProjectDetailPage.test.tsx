@@ -93,7 +93,7 @@ describe('detail drawers', () => {
     await user.click(within(drawer).getByRole('switch', { name: '同步新的行动' }));
     expect(within(drawer).getByText('保存后将新增一条推进记录，并清除已完成的下一步行动。')).toBeInTheDocument();
     expect(within(drawer).getByLabelText('行动事项')).toBeDisabled();
-    await user.click(within(drawer).getByRole('radio', { name: '电话' }));
+    await user.click(within(drawer).getByRole('button', { name: '电话' }));
     await user.type(within(drawer).getByLabelText(/进展标题/), '方案交流');
     await user.type(within(drawer).getByLabelText(/进展内容/), '对方认可方案');
     await user.click(within(drawer).getByRole('button', { name: '保存进展' }));

@@ -1,74 +1,54 @@
-import { Archive, ArrowLeft, NotebookPen, PencilLine, RotateCcw } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { Archive, ArrowLeft, NotebookPen, PencilLine } from 'lucide-react';
+import { useState } from 'react';
+import { LoadError } from '../../components/LoadError';
+import { LoadingSkeleton } from '../../components/LoadingSkeleton';
+import { useLoad } from '../../hooks/useLoad';
+import { hrefFor, navigateTo } from '../../shell/routeTable';
 import { GetProjectDetail } from '../../bridge/backend';
-import type { ProjectDetail } from '../../bridge/records';
 import { Avatar } from '../../components/Avatar';
 import { initialOf, personTone } from '../../bridge/helpers';
 import { ProjectArchiveDrawer } from './ProjectArchiveDrawer';
 import { ProjectEditDrawer } from './ProjectEditDrawer';
 import { ProjectProgressDrawer } from './ProjectProgressDrawer';
 import { PersonBadge, ProjectStageProgress, RelationPath } from './ProjectParts';
-import { failureText } from './failure';
+import { failureText } from '../../lib/failureText';
 import { formatDay, formatMonthDayTime, formatPlannedTime, formatUpdatedAgo } from './projectFormat';
 import { ME } from './projectForms';
 import { DETAIL_TRACK_LABELS, organizationRelationshipLabel, stageLabel, statusLabel } from './projectValues';
-import { archivedRouteHash } from './workspaceRules';
 import './projects.css';
 
 type DrawerKind = 'edit' | 'progress' | 'archive' | undefined;
 
 function backToWorkspace() {
-  window.location.hash = '#/projects';
+  navigateTo(hrefFor('projects'));
 }
 
 export function ProjectDetailPage({ projectId }: { projectId: string }) {
-  const [detail, setDetail] = useState<ProjectDetail | undefined>();
-  const [loading, setLoading] = useState(true);
-  const [error, setError] = useState('');
-  const [attempt, setAttempt] = useState(0);
+  const { data, error, loading, reload, setData } = useLoad(() => GetProjectDetail(projectId), [projectId]);
   const [drawer, setDrawer] = useState<DrawerKind>();
 
-  useEffect(() => {
-    let live = true;
-    setLoading(true);
-    setError('');
-    GetProjectDetail(projectId).then(
-      (answer) => {
-        if (!live) return;
-        setDetail(answer && answer.id ? answer : undefined);
-        setLoading(false);
-      },
-      (failure: unknown) => {
-        if (!live) return;
-        setDetail(undefined);
-        setError(failureText(failure, '读取项目详情失败'));
-        setLoading(false);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [projectId, attempt]);
-
   if (loading) {
-    return <section className="project-page project-page--loading" aria-label="正在读取项目详情" aria-busy="true" />;
+    return (
+      <section className="page project-page" aria-label="正在读取项目详情" aria-busy="true">
+        <LoadingSkeleton label="正在读取项目详情" bars={6} />
+      </section>
+    );
   }
+  // An answer without a project is shown like a failure.
+  const detail = data && data.id ? data : undefined;
   if (!detail) {
     return (
-      <section className="project-page" aria-label="项目详情">
-        <div className="detail-failure" role="alert">
-          <p className="detail-failure__title">项目详情暂时无法读取</p>
-          <p className="detail-failure__text">{error || '项目不存在'}</p>
-          <div className="detail-failure__actions">
-            <button type="button" className="button" onClick={() => setAttempt((n) => n + 1)}>
-              <RotateCcw size={16} aria-hidden="true" />
-              重试
-            </button>
+      <section className="page project-page" aria-label="项目详情">
+        <LoadError
+          title="项目详情暂时无法读取"
+          message={error === undefined ? '项目不存在' : failureText(error, '读取项目详情失败')}
+          onRetry={() => void reload()}
+          actions={
             <button type="button" className="button" onClick={backToWorkspace}>
               返回项目管理
             </button>
-          </div>
-        </div>
+          }
+        />
       </section>
     );
   }
@@ -78,10 +58,10 @@ export function ProjectDetailPage({ projectId }: { projectId: string }) {
   const updates = d.updates ?? [];
 
   return (
-    <section className="project-page project-detail" aria-labelledby="project-detail-title">
+    <section className="page project-page project-detail" aria-labelledby="project-detail-title">
       <header className="project-card detail-header">
         <div className="detail-header__bar">
-          <button type="button" className="button button--quiet" onClick={backToWorkspace}>
+          <button type="button" className="button button--ghost" onClick={backToWorkspace}>
             <ArrowLeft size={16} aria-hidden="true" />
             返回项目管理
           </button>
@@ -95,7 +75,7 @@ export function ProjectDetailPage({ projectId }: { projectId: string }) {
                 <NotebookPen size={16} aria-hidden="true" />
                 记录进展
               </button>
-              <button type="button" className="button button--danger" onClick={() => setDrawer('archive')}>
+              <button type="button" className="button detail-header__close" onClick={() => setDrawer('archive')}>
                 <Archive size={16} aria-hidden="true" />
                 关闭项目
               </button>
@@ -271,7 +251,7 @@ export function ProjectDetailPage({ projectId }: { projectId: string }) {
           detail={d}
           onClose={() => setDrawer(undefined)}
           onSaved={(next) => {
-            setDetail(next);
+            setData(next);
             setDrawer(undefined);
           }}
         />
@@ -281,7 +261,7 @@ export function ProjectDetailPage({ projectId }: { projectId: string }) {
           detail={d}
           onClose={() => setDrawer(undefined)}
           onSaved={(next) => {
-            setDetail(next);
+            setData(next);
             setDrawer(undefined);
           }}
         />
@@ -291,7 +271,7 @@ export function ProjectDetailPage({ projectId }: { projectId: string }) {
           detail={d}
           onClose={() => setDrawer(undefined)}
           onArchived={() => {
-            window.location.hash = archivedRouteHash(d.id);
+            navigateTo(hrefFor('projects', { scope: 'archived', selected: d.id }));
           }}
         />
       )}

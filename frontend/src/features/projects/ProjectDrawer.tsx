@@ -1,48 +1,46 @@
 // The frame shared by the project drawers: while saving every control is
 // disabled and nothing closes the drawer; closing never asks about unsaved
-// edits.
+// edits; the page behind stays still while the drawer is open.
 
-import { useId, type FormEvent, type ReactNode } from 'react';
+import { useId, type ReactNode, type RefObject } from 'react';
 import { ActionDrawer } from '../../components/ActionDrawer';
 
 export interface ProjectDrawerProps {
   title: string;
   subtitle: string;
   saving: boolean;
-  /** Failure of the last save, shown at the top. */
+  /** Failure of the last save, shown at the top under `lead`. */
   error?: string;
-  /** Shown above the failure, e.g. the project the drawer works on. */
+  /** Shown first, e.g. the project the drawer works on. */
   lead?: ReactNode;
   footerNote?: string;
   submitText: string;
   savingText: string;
+  initialFocusRef?: RefObject<HTMLElement | null>;
   onSubmit: () => void;
   onClose: () => void;
   children: ReactNode;
 }
 
 export function ProjectDrawer(props: ProjectDrawerProps) {
-  const formId = useId();
-  const close = () => {
-    if (!props.saving) props.onClose();
-  };
-  function submit(event: FormEvent) {
-    event.preventDefault();
-    if (!props.saving) props.onSubmit();
-  }
   return (
     <ActionDrawer
       title={props.title}
       subtitle={props.subtitle}
       busy={props.saving}
-      onClose={close}
+      className="project-drawer"
+      initialFocusRef={props.initialFocusRef}
+      onClose={props.onClose}
+      onSubmit={() => {
+        if (!props.saving) props.onSubmit();
+      }}
       footer={
         <>
           {props.footerNote && <p className="drawer-note">{props.footerNote}</p>}
-          <button type="button" className="button" disabled={props.saving} onClick={close}>
+          <button type="button" className="button" disabled={props.saving} onClick={props.onClose}>
             取消
           </button>
-          <button type="submit" form={formId} className="button button--primary" disabled={props.saving}>
+          <button type="submit" className="button button--primary" disabled={props.saving}>
             {props.saving ? props.savingText : props.submitText}
           </button>
         </>
@@ -50,15 +48,13 @@ export function ProjectDrawer(props: ProjectDrawerProps) {
     >
       {props.lead}
       {props.error && (
-        <p className="drawer-error" role="alert">
+        <p className="form-alert drawer-error" role="alert">
           {props.error}
         </p>
       )}
-      <form id={formId} noValidate onSubmit={submit}>
-        <fieldset className="drawer-form" disabled={props.saving}>
-          {props.children}
-        </fieldset>
-      </form>
+      <fieldset className="drawer-form" disabled={props.saving}>
+        {props.children}
+      </fieldset>
     </ActionDrawer>
   );
 }
@@ -73,7 +69,7 @@ export function FormSection({ title, children, aside }: { title: string; childre
         </h3>
         {aside}
       </div>
-      <div className="form-section__body">{children}</div>
+      {children}
     </section>
   );
 }

@@ -4,7 +4,7 @@ import type { ProjectCreateOptions, ProjectDetail } from '../../bridge/records';
 import { FormField } from '../../components/FormField';
 import { OPTIONS_FAILED_TEXT } from './ProjectCreateDrawer';
 import { FormSection, ProjectDrawer } from './ProjectDrawer';
-import { failureText } from './failure';
+import { failureText } from '../../lib/failureText';
 import {
   ME_CHOICE_LABEL,
   checkEdit,
@@ -80,7 +80,7 @@ export function ProjectEditDrawer({ detail, onClose, onSaved }: ProjectEditDrawe
       error={saveError}
       lead={
         optionsFailed && (
-          <p className="drawer-warning" role="status">
+          <p className="form-alert drawer-warning" role="status">
             {OPTIONS_FAILED_TEXT}
           </p>
         )

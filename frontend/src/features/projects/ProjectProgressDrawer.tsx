@@ -2,9 +2,10 @@ import { useId, useState } from 'react';
 import { RecordProjectProgress } from '../../bridge/backend';
 import type { ProjectDetail } from '../../bridge/records';
 import { FormField } from '../../components/FormField';
+import { ToggleGroup } from '../../components/ToggleGroup';
 import { FormSection, ProjectDrawer } from './ProjectDrawer';
 import { ProjectHeadline } from './ProjectHeadline';
-import { failureText } from './failure';
+import { failureText } from '../../lib/failureText';
 import {
   checkProgress,
   hasErrors,
@@ -71,20 +72,13 @@ export function ProjectProgressDrawer({ detail, onClose, onSaved }: ProjectProgr
       onClose={onClose}
     >
       <FormSection title="本次进展">
-        <div className="channel-group" role="radiogroup" aria-label="进展方式">
-          {CHANNELS.map((channel) => (
-            <button
-              key={channel.value}
-              type="button"
-              role="radio"
-              aria-checked={form.channel === channel.value}
-              className="channel-group__option"
-              onClick={() => set('channel', channel.value)}
-            >
-              {channel.label}
-            </button>
-          ))}
-        </div>
+        <ToggleGroup
+          label="进展方式"
+          className="toggle-group--segmented channel-group"
+          options={CHANNELS}
+          value={form.channel}
+          onSelect={(value) => set('channel', value)}
+        />
         <div className="form-grid">
           <FormField label="进展时间" htmlFor={`${id}-at`} required error={errors.occurredAt}>
             <input

@@ -1,12 +1,18 @@
 import { Plus, RotateCcw } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { LoadError } from '../../components/LoadError';
+import { LoadingSkeleton } from '../../components/LoadingSkeleton';
+import { SelectField } from '../../components/SelectField';
+import { ToggleGroup } from '../../components/ToggleGroup';
+import { useLoad } from '../../hooks/useLoad';
+import { hrefFor, navigateTo } from '../../shell/routeTable';
 import { GetProjectWorkspace, ReactivateProject } from '../../bridge/backend';
 import type { ArchivedProject, Project, ProjectWorkspace } from '../../bridge/records';
 import { Avatar } from '../../components/Avatar';
 import { personTone } from '../../bridge/helpers';
 import { ProjectCreateDrawer } from './ProjectCreateDrawer';
 import { ProjectStageProgress, RelationPath } from './ProjectParts';
-import { failureText } from './failure';
+import { failureText } from '../../lib/failureText';
 import { formatDay, formatMonthDay, formatMonthDayTime, formatNextActionCell, formatPlannedTime } from './projectFormat';
 import { ME, personChoiceLabel } from './projectForms';
 import {
@@ -59,13 +65,11 @@ function useLaterNotice(text: string): [string, () => void] {
 }
 
 function openProject(id: string) {
-  window.location.hash = `#/projects/${id}`;
+  navigateTo(hrefFor('project', id));
 }
 
 export function ProjectWorkspacePage({ scope: routeScope = 'active', selectedId = '' }: ProjectWorkspacePageProps) {
-  const [workspace, setWorkspace] = useState<ProjectWorkspace | undefined>();
-  const [loadFailed, setLoadFailed] = useState(false);
-  const [loadCount, setLoadCount] = useState(0);
+  const { data: workspace, error: loadError, reload, setData } = useLoad(() => GetProjectWorkspace(''), []);
   const [scope, setScope] = useState<WorkspaceScope>(routeScope);
   const [filters, setFilters] = useState<ProjectFilters>(DEFAULT_PROJECT_FILTERS);
   const [archivedFilters, setArchivedFilters] = useState<ArchivedFilters>(DEFAULT_ARCHIVED_FILTERS);
@@ -74,31 +78,18 @@ export function ProjectWorkspacePage({ scope: routeScope = 'active', selectedId 
   const [creating, setCreating] = useState(false);
   const [reactivating, setReactivating] = useState(false);
   const [reactivateError, setReactivateError] = useState('');
-  const archivedSelection = useRef(selectedId);
-  archivedSelection.current = selectedArchived;
 
-  function apply(next: ProjectWorkspace) {
-    const selection = selectionAfterLoad(next, archivedSelection.current);
-    setWorkspace(next);
+  const [applied, setApplied] = useState<ProjectWorkspace | undefined>();
+
+  // Every workspace that arrives (load, creation, reactivation) proposes the
+  // selection anew; the archived one stays while still archived. Adjusted
+  // during render so no frame shows the old selection with the new lists.
+  if (workspace && workspace !== applied) {
+    const selection = selectionAfterLoad(workspace, selectedArchived);
+    setApplied(workspace);
     setSelected(selection.projectId);
     setSelectedArchived(selection.archivedId);
   }
-
-  useEffect(() => {
-    let live = true;
-    setLoadFailed(false);
-    GetProjectWorkspace('').then(
-      (answer) => {
-        if (live) apply(answer);
-      },
-      () => {
-        if (live) setLoadFailed(true);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [loadCount]);
 
   const projects = useMemo(() => workspace?.projects ?? [], [workspace]);
   const archived = useMemo(() => workspace?.archivedProjects ?? [], [workspace]);
@@ -119,7 +110,7 @@ export function ProjectWorkspacePage({ scope: routeScope = 'active', selectedId 
     setReactivating(true);
     setReactivateError('');
     try {
-      apply(await ReactivateProject({ projectId: id, actorName: ME }));
+      setData(await ReactivateProject({ projectId: id, actorName: ME }));
       setScope('active');
     } catch (error) {
       setReactivateError(failureText(error, '重新激活项目失败'));
@@ -128,19 +119,27 @@ export function ProjectWorkspacePage({ scope: routeScope = 'active', selectedId 
     }
   }
 
-  if (loadFailed) {
+  if (loadError !== undefined) {
     return (
-      <section className="project-page project-page--failed" aria-label="项目管理">
-        <p role="alert">项目数据暂时无法加载，请稍后重试。</p>
-        <button type="button" className="button" onClick={() => setLoadCount((n) => n + 1)}>
-          <RotateCcw size={16} aria-hidden="true" />
-          重新加载
-        </button>
+      <section className="page project-page" aria-label="项目管理">
+        <LoadError
+          message="项目数据暂时无法加载，请稍后重试。"
+          actions={
+            <button type="button" className="button" onClick={() => void reload()}>
+              <RotateCcw size={16} aria-hidden="true" />
+              重新加载
+            </button>
+          }
+        />
       </section>
     );
   }
   if (!workspace) {
-    return <section className="project-page project-page--loading" aria-label="正在加载项目管理" aria-busy="true" />;
+    return (
+      <section className="page project-page" aria-label="正在加载项目管理" aria-busy="true">
+        <LoadingSkeleton label="正在加载项目管理" bars={6} />
+      </section>
+    );
   }
 
   const summary = shown.find((p) => p.id === selected);
@@ -148,33 +147,25 @@ export function ProjectWorkspacePage({ scope: routeScope = 'active', selectedId 
   const metrics = workspace.metrics;
 
   return (
-    <section className="project-page" aria-labelledby="project-page-title">
-      <header className="project-page__header">
+    <section className="page project-page" aria-labelledby="project-page-title">
+      <header className="page__header">
         <div>
-          <h1 id="project-page-title" className="project-page__title">
+          <h1 id="project-page-title" className="page__title">
             项目管理
           </h1>
-          <p className="project-page__subtitle">把资源机会转为清晰、可持续推进的项目</p>
+          <p className="page__subtitle">把资源机会转为清晰、可持续推进的项目</p>
         </div>
         <div className="project-page__actions">
-          <div className="scope-switch" role="group" aria-label="项目范围">
-            <button
-              type="button"
-              className="scope-switch__option"
-              aria-pressed={scope === 'active'}
-              onClick={() => setScope('active')}
-            >
-              进行中 {projects.length}
-            </button>
-            <button
-              type="button"
-              className="scope-switch__option"
-              aria-pressed={scope === 'archived'}
-              onClick={() => setScope('archived')}
-            >
-              已归档 {archived.length}
-            </button>
-          </div>
+          <ToggleGroup
+            label="项目范围"
+            className="toggle-group--segmented"
+            options={[
+              { value: 'active', label: `进行中 ${projects.length}` },
+              { value: 'archived', label: `已归档 ${archived.length}` },
+            ]}
+            value={scope}
+            onSelect={(value) => setScope(value === 'archived' ? 'archived' : 'active')}
+          />
           <button type="button" className="button button--primary" onClick={() => setCreating(true)}>
             <Plus size={16} aria-hidden="true" />
             新增项目
@@ -276,7 +267,7 @@ export function ProjectWorkspacePage({ scope: routeScope = 'active', selectedId 
         <ProjectCreateDrawer
           onClose={() => setCreating(false)}
           onCreated={(next) => {
-            apply(next);
+            setData(next);
             setScope('active');
             setFilters(DEFAULT_PROJECT_FILTERS);
             setCreating(false);
@@ -298,14 +289,7 @@ function FilterSelect({ label, value, options, onChange }: FilterSelectProps) {
   return (
     <label className="filter-select">
       <span className="filter-select__label">{label}：</span>
-      <select value={value} onChange={(e) => onChange(e.target.value)}>
-        <option value={ALL}>全部</option>
-        {options.map((option) => (
-          <option key={option.value} value={option.value}>
-            {option.label}
-          </option>
-        ))}
-      </select>
+      <SelectField value={value} options={[{ value: ALL, label: '全部' }, ...options]} onChange={onChange} />
     </label>
   );
 }
@@ -556,7 +540,7 @@ function ArchivedProjectSummary({
             <p className="summary-block__text">{`关闭项目并归档，结论：${conclusionLabel(project.conclusion)}`}</p>
           </section>
           {error && (
-            <p className="inline-error" role="alert">
+            <p className="form-alert" role="alert">
               {error}
             </p>
           )}

@@ -12,6 +12,8 @@ import type {
   ProjectUpdateInput,
   ResourceOption,
 } from '../../bridge/records';
+import { localDateTimeValue } from '../../bridge/helpers';
+import { localToUtc } from '../../lib/dates';
 import { parseInstant } from './projectFormat';
 
 export const ME = '我';
@@ -26,29 +28,9 @@ function pad(value: number): string {
   return String(value).padStart(2, '0');
 }
 
+/** Local "YYYY-MM-DD", the value a date input expects. */
 export function localDayValue(date: Date): string {
   return `${String(date.getFullYear()).padStart(4, '0')}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
-}
-
-export function localDateTimeValue(date: Date): string {
-  return `${localDayValue(date)}T${pad(date.getHours())}:${pad(date.getMinutes())}`;
-}
-
-const LOCAL = /^(\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2})(?::(\d{2}))?)?$/;
-
-/**
- * RFC 3339 UTC text ("…T02:00:00.000Z") of a local date or date-and-time
- * input value; empty for an empty or malformed value.
- */
-export function localToUtc(value: string): string {
-  const m = LOCAL.exec(value.trim());
-  if (!m) return '';
-  const [, y, mo, d, h = '0', mi = '0', s = '0'] = m;
-  const date = new Date(Number(y), Number(mo) - 1, Number(d), Number(h), Number(mi), Number(s));
-  if (Number.isNaN(date.getTime())) return '';
-  // new Date(y, …) maps years 0-99 to 1900-1999; put the year back.
-  date.setFullYear(Number(y));
-  return date.toISOString();
 }
 
 /** The local date-and-time input value of an RFC 3339 text, empty when none. */

@@ -11,7 +11,7 @@ import {
   filterProjects,
   keepSelection,
   selectionAfterLoad,
-  workspaceRoute,
+  workspaceQuery,
 } from './workspaceRules';
 
 const PROJECTS = [
@@ -116,13 +116,13 @@ describe('archived filter', () => {
   });
 });
 
-describe('workspace route', () => {
+describe('workspace query', () => {
   it.each([
-    ['#/projects', 'active', ''],
-    ['#/projects?scope=archived&selected=abc-1', 'archived', 'abc-1'],
-    ['#/projects?selected=a%20b&scope=archived', 'archived', 'a%20b'],
-    ['#/projects?scope=other&selected=x+y', 'active', 'x+y'],
-  ])('%s', (hash, scope, selectedId) => {
-    expect(workspaceRoute(hash)).toEqual({ scope, selectedId });
+    ['', 'active', ''],
+    ['scope=archived&selected=abc-1', 'archived', 'abc-1'],
+    ['selected=a%20b&scope=archived', 'archived', 'a%20b'],
+    ['scope=ARCHIVED&selected=x+y', 'active', 'x+y'],
+  ])('%s', (raw, scope, selectedProjectId) => {
+    expect(workspaceQuery(raw)).toEqual({ scope, selectedProjectId });
   });
 });

@@ -111,31 +111,23 @@ export function selectionAfterLoad(workspace: ProjectWorkspace, archivedId: stri
   };
 }
 
-export interface WorkspaceRoute {
+export interface WorkspaceQuery {
   scope: 'active' | 'archived';
-  selectedId: string;
+  selectedProjectId: string;
 }
 
 /**
- * Scope and archived selection asked for by a "#/projects?…" hash. The
- * identifier is taken as it stands in the hash, without percent-decoding,
- * because that is how the detail page writes it.
+ * Scope and archived selection asked for by the query of a "#/projects?…"
+ * hash. The identifier is taken as it stands, without percent-decoding.
  */
-export function workspaceRoute(hash: string): WorkspaceRoute {
-  const question = hash.indexOf('?');
-  const route: WorkspaceRoute = { scope: 'active', selectedId: '' };
-  if (question < 0) return route;
-  for (const pair of hash.slice(question + 1).split('&')) {
+export function workspaceQuery(raw: string): WorkspaceQuery {
+  const query: WorkspaceQuery = { scope: 'active', selectedProjectId: '' };
+  for (const pair of raw.split('&')) {
     const eq = pair.indexOf('=');
     const key = eq < 0 ? pair : pair.slice(0, eq);
     const value = eq < 0 ? '' : pair.slice(eq + 1);
-    if (key === 'scope' && value === 'archived') route.scope = 'archived';
-    if (key === 'selected') route.selectedId = value;
+    if (key === 'scope') query.scope = value === 'archived' ? 'archived' : 'active';
+    if (key === 'selected') query.selectedProjectId = value;
   }
-  return route;
-}
-
-/** The hash the detail page goes to after archiving a project. */
-export function archivedRouteHash(projectId: string): string {
-  return `#/projects?scope=archived&selected=${projectId}`;
+  return query;
 }
