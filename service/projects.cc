@@ -143,7 +143,8 @@ struct Connection {
 // The core relationship of a project from a resource: the candidate of the
 // latest introduction planned for that resource, the person just before the
 // candidate on the member's shortest path (the connector), and the label of
-// their link.
+// their link. A candidate the member reaches directly has nobody in between,
+// so there is no core relationship to show.
 Connection connection(Call& c, const std::optional<std::string>& resourceId) {
   Connection out;
   if (!resourceId) return out;
@@ -154,7 +155,7 @@ Connection connection(Call& c, const std::optional<std::string>& resourceId) {
   const std::string candidate = st.text(0);
   RelationGraph graph(c.db, c.me);
   auto path = graph.pathTo(candidate);
-  if (!path || path->nodes.size() < 2) return out;
+  if (!path || path->nodes.size() < 3) return out;
   out.candidate = path->nodes.back().name;
   out.connector = path->nodes[path->nodes.size() - 2].name;
   out.label = path->labels.back();

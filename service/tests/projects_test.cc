@@ -143,5 +143,23 @@ TEST_F(ProjectsTest, ArchivingClearsTheNextActionAndKeepsTheTimeline) {
   EXPECT_EQ(again.status, 200) << again.raw;
 }
 
+TEST_F(ProjectsTest, ACandidateReachedDirectlyHasNoConnector) {
+  Reply candidate = teamd_->call("people.create", {{"name", "直接认识的人"}, {"phone", "13900003333"}}, admin_);
+  ASSERT_EQ(candidate.status, 200) << candidate.raw;
+  Reply resource = teamd_->call("resources.create", {{"type", "demand"}, {"title", "直连资源"}, {"description", "说明"}}, admin_);
+  ASSERT_EQ(resource.status, 200) << resource.raw;
+  Reply intro = teamd_->call("resources.introduction",
+                             {{"resourceId", resource.body["selectedResourceId"]},
+                              {"candidatePersonId", candidate.body["id"]},
+                              {"contactMethod", "wechat"},
+                              {"title", "直接联系"},
+                              {"scheduledAt", "2030-01-01T00:00:00Z"}},
+                             admin_);
+  ASSERT_EQ(intro.status, 200) << intro.raw;
+  Json d = created(createInput("直连项目", {{"sourceResourceId", resource.body["selectedResourceId"]}}));
+  EXPECT_EQ(d["connectorName"], "");
+  EXPECT_EQ(d["candidateName"], "");
+}
+
 }  // namespace
 }  // namespace corvane::teamd::testing

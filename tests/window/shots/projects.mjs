@@ -7,12 +7,16 @@ export async function prepare(ctx) {
   const park = await org('临港智造园区', '产业园区', '上海', 'close');
   await org('星河资本', '投资机构', '杭州', 'stable');
 
-  // A path for the core relationship: 我 → 周若溪 → 陈启明.
+  // A path for the core relationship: 我 → 周若溪 → 陈启明, where a
+  // colleague keeps 陈启明 and 周若溪 introduced him.
   const connector = await ctx.business('people.create', { name: '周若溪', company: '星河资本', role: '投资经理', phone: '13900001111', tags: ['医疗'] });
+  const colleague = { displayName: '赵成员', username: 'zhao.member', password: 'Member-pass-3', role: 'member', mustChangePassword: false };
+  await ctx.api('POST', '/api/v1/team/members', colleague);
+  const colleagueToken = (await ctx.api('POST', '/api/v1/auth/login', { username: colleague.username, password: colleague.password })).token;
   const candidate = await ctx.business('people.create', {
     name: '陈启明', company: '华东医疗集团', role: '信息中心主任', phone: '13900002222', tags: ['医疗', '数字化'],
     industry: '医疗', relationship: 'strong', introducerPersonId: connector.id,
-  });
+  }, colleagueToken);
   await ctx.business('network.personal.update', { personId: connector.id, strength: 'familiar' });
   const resources = await ctx.business('resources.create', {
     type: 'demand', title: '智慧病房信息化改造', description: '三个病区的护理呼叫与床旁信息系统', industry: '医疗', region: '上海', tags: ['医疗', '数字化'],

@@ -3,6 +3,7 @@ import { useId, useState } from 'react';
 import { ArchiveProject } from '../../bridge/backend';
 import type { ProjectDetail } from '../../bridge/records';
 import { FormField } from '../../components/FormField';
+import { SelectField } from '../../components/SelectField';
 import { FormSection, ProjectDrawer } from './ProjectDrawer';
 import { ProjectHeadline } from './ProjectHeadline';
 import { failureText } from '../../lib/failureText';
@@ -99,13 +100,12 @@ export function ProjectArchiveDrawer({ detail, onClose, onArchived }: ProjectArc
             <input id={`${id}-date`} type="date" value={form.closedOn} onChange={(e) => set('closedOn', e.target.value)} />
           </FormField>
           <FormField label="关闭负责人" htmlFor={`${id}-owner`}>
-            <select id={`${id}-owner`} value={form.ownerName} onChange={(e) => set('ownerName', e.target.value)}>
-              {archiveOwnerNames(detail.ownerName).map((name) => (
-                <option key={name} value={name}>
-                  {personChoiceLabel(name)}
-                </option>
-              ))}
-            </select>
+            <SelectField
+              id={`${id}-owner`}
+              value={form.ownerName}
+              onChange={(value) => set('ownerName', value)}
+              options={archiveOwnerNames(detail.ownerName).map((name) => ({ value: name, label: personChoiceLabel(name) }))}
+            />
           </FormField>
         </div>
         <FormField label="最终成果" htmlFor={`${id}-result`}>

@@ -2,6 +2,7 @@ import { useEffect, useId, useRef, useState } from 'react';
 import { CreateProject, GetProjectCreateOptions } from '../../bridge/backend';
 import type { ProjectCreateOptions, ProjectWorkspace } from '../../bridge/records';
 import { FormField } from '../../components/FormField';
+import { SelectField } from '../../components/SelectField';
 import { FormSection, ProjectDrawer } from './ProjectDrawer';
 import { failureText } from '../../lib/failureText';
 import {
@@ -109,28 +110,20 @@ export function ProjectCreateDrawer({ onClose, onCreated }: ProjectCreateDrawerP
           />
         </FormField>
         <FormField label="关联组织" htmlFor={`${id}-org`}>
-          <select id={`${id}-org`} value={form.organizationId} onChange={(e) => set('organizationId', e.target.value)}>
-            <option value="">暂不关联组织</option>
-            {organizations.map((o) => (
-              <option key={o.id} value={o.id}>
-                {o.name}
-              </option>
-            ))}
-          </select>
+          <SelectField
+            id={`${id}-org`}
+            value={form.organizationId}
+            onChange={(value) => set('organizationId', value)}
+            options={[{ value: '', label: '暂不关联组织' }, ...organizations.map((o) => ({ value: o.id, label: o.name }))]}
+          />
         </FormField>
         <FormField label="来源资源" htmlFor={`${id}-resource`}>
-          <select
+          <SelectField
             id={`${id}-resource`}
             value={form.sourceResourceId}
-            onChange={(e) => set('sourceResourceId', e.target.value)}
-          >
-            <option value="">暂不关联资源</option>
-            {resources.map((r) => (
-              <option key={r.id} value={r.id}>
-                {r.title}
-              </option>
-            ))}
-          </select>
+            onChange={(value) => set('sourceResourceId', value)}
+            options={[{ value: '', label: '暂不关联资源' }, ...resources.map((r) => ({ value: r.id, label: r.title }))]}
+          />
         </FormField>
         {form.sourceResourceId && <p className="form-hint">关联资源后，可沿用已有联系人与可信关系路径</p>}
       </FormSection>
@@ -138,48 +131,36 @@ export function ProjectCreateDrawer({ onClose, onCreated }: ProjectCreateDrawerP
       <FormSection title="推进设置">
         <div className="form-grid">
           <FormField label="负责人" htmlFor={`${id}-owner`}>
-            <select id={`${id}-owner`} value={form.ownerPersonId} onChange={(e) => set('ownerPersonId', e.target.value)}>
-              <option value="">{ME_CHOICE_LABEL}</option>
-              {people.map((p) => (
-                <option key={p.id} value={p.id}>
-                  {p.name}
-                </option>
-              ))}
-            </select>
+            <SelectField
+              id={`${id}-owner`}
+              value={form.ownerPersonId}
+              onChange={(value) => set('ownerPersonId', value)}
+              options={[{ value: '', label: ME_CHOICE_LABEL }, ...people.map((p) => ({ value: p.id, label: p.name }))]}
+            />
           </FormField>
           <FormField label="下一步负责人" htmlFor={`${id}-next-owner`}>
-            <select
+            <SelectField
               id={`${id}-next-owner`}
               value={form.nextActionOwnerName}
-              onChange={(e) => set('nextActionOwnerName', e.target.value)}
-            >
-              <option value={ME}>{ME_CHOICE_LABEL}</option>
-              {people
-                .filter((p) => p.name !== ME)
-                .map((p) => (
-                  <option key={p.id} value={p.name}>
-                    {p.name}
-                  </option>
-                ))}
-            </select>
+              onChange={(value) => set('nextActionOwnerName', value)}
+              options={[{ value: ME, label: ME_CHOICE_LABEL }, ...people.filter((p) => p.name !== ME).map((p) => ({ value: p.name, label: p.name }))]}
+            />
           </FormField>
           <FormField label="当前阶段" htmlFor={`${id}-stage`}>
-            <select id={`${id}-stage`} value={form.stage} onChange={(e) => set('stage', e.target.value)}>
-              {STAGES.map((s) => (
-                <option key={s.value} value={s.value}>
-                  {s.label}
-                </option>
-              ))}
-            </select>
+            <SelectField
+              id={`${id}-stage`}
+              value={form.stage}
+              onChange={(value) => set('stage', value)}
+              options={STAGES}
+            />
           </FormField>
           <FormField label="项目状态" htmlFor={`${id}-status`}>
-            <select id={`${id}-status`} value={form.status} onChange={(e) => set('status', e.target.value)}>
-              {STATUSES.map((s) => (
-                <option key={s.value} value={s.value}>
-                  {s.label}
-                </option>
-              ))}
-            </select>
+            <SelectField
+              id={`${id}-status`}
+              value={form.status}
+              onChange={(value) => set('status', value)}
+              options={STATUSES}
+            />
           </FormField>
         </div>
       </FormSection>

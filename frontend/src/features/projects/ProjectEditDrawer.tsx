@@ -2,6 +2,7 @@ import { useEffect, useId, useMemo, useState } from 'react';
 import { GetProjectCreateOptions, UpdateProject } from '../../bridge/backend';
 import type { ProjectCreateOptions, ProjectDetail } from '../../bridge/records';
 import { FormField } from '../../components/FormField';
+import { SelectField } from '../../components/SelectField';
 import { OPTIONS_FAILED_TEXT } from './ProjectCreateDrawer';
 import { FormSection, ProjectDrawer } from './ProjectDrawer';
 import { failureText } from '../../lib/failureText';
@@ -102,39 +103,29 @@ export function ProjectEditDrawer({ detail, onClose, onSaved }: ProjectEditDrawe
         </FormField>
         <div className="form-grid">
           <FormField label="关联组织" htmlFor={`${id}-org`}>
-            <select id={`${id}-org`} value={form.organizationId} onChange={(e) => set('organizationId', e.target.value)}>
-              <option value="">暂不关联组织</option>
-              {choices.organizations.map((o) => (
-                <option key={o.id} value={o.id}>
-                  {o.name}
-                </option>
-              ))}
-            </select>
+            <SelectField
+              id={`${id}-org`}
+              value={form.organizationId}
+              onChange={(value) => set('organizationId', value)}
+              options={[{ value: '', label: '暂不关联组织' }, ...choices.organizations.map((o) => ({ value: o.id, label: o.name }))]}
+            />
           </FormField>
           <FormField label="项目负责人" htmlFor={`${id}-owner`}>
-            <select id={`${id}-owner`} value={form.ownerPersonId} onChange={(e) => set('ownerPersonId', e.target.value)}>
-              <option value="">{ME_CHOICE_LABEL}</option>
-              {choices.people.map((p) => (
-                <option key={p.id} value={p.id}>
-                  {p.name}
-                </option>
-              ))}
-            </select>
+            <SelectField
+              id={`${id}-owner`}
+              value={form.ownerPersonId}
+              onChange={(value) => set('ownerPersonId', value)}
+              options={[{ value: '', label: ME_CHOICE_LABEL }, ...choices.people.map((p) => ({ value: p.id, label: p.name }))]}
+            />
           </FormField>
         </div>
         <FormField label="来源资源" htmlFor={`${id}-resource`}>
-          <select
+          <SelectField
             id={`${id}-resource`}
             value={form.sourceResourceId}
-            onChange={(e) => set('sourceResourceId', e.target.value)}
-          >
-            <option value="">暂不关联资源</option>
-            {choices.resources.map((r) => (
-              <option key={r.id} value={r.id}>
-                {r.title}
-              </option>
-            ))}
-          </select>
+            onChange={(value) => set('sourceResourceId', value)}
+            options={[{ value: '', label: '暂不关联资源' }, ...choices.resources.map((r) => ({ value: r.id, label: r.title }))]}
+          />
         </FormField>
         <FormField label="项目目标" htmlFor={`${id}-goal`}>
           <textarea id={`${id}-goal`} rows={3} maxLength={500} value={form.goal} onChange={(e) => set('goal', e.target.value)} />
@@ -144,22 +135,20 @@ export function ProjectEditDrawer({ detail, onClose, onSaved }: ProjectEditDrawe
       <FormSection title="推进设置">
         <div className="form-grid">
           <FormField label="当前阶段" htmlFor={`${id}-stage`}>
-            <select id={`${id}-stage`} value={form.stage} onChange={(e) => set('stage', e.target.value)}>
-              {STAGES.map((s) => (
-                <option key={s.value} value={s.value}>
-                  {s.label}
-                </option>
-              ))}
-            </select>
+            <SelectField
+              id={`${id}-stage`}
+              value={form.stage}
+              onChange={(value) => set('stage', value)}
+              options={STAGES}
+            />
           </FormField>
           <FormField label="项目状态" htmlFor={`${id}-status`}>
-            <select id={`${id}-status`} value={form.status} onChange={(e) => set('status', e.target.value)}>
-              {STATUSES.map((s) => (
-                <option key={s.value} value={s.value}>
-                  {s.label}
-                </option>
-              ))}
-            </select>
+            <SelectField
+              id={`${id}-status`}
+              value={form.status}
+              onChange={(value) => set('status', value)}
+              options={STATUSES}
+            />
           </FormField>
         </div>
       </FormSection>
@@ -185,17 +174,12 @@ export function ProjectEditDrawer({ detail, onClose, onSaved }: ProjectEditDrawe
             />
           </FormField>
           <FormField label="负责人" htmlFor={`${id}-next-owner`}>
-            <select
+            <SelectField
               id={`${id}-next-owner`}
               value={form.nextActionOwnerName}
-              onChange={(e) => set('nextActionOwnerName', e.target.value)}
-            >
-              {ownerNames.map((name) => (
-                <option key={name} value={name}>
-                  {personChoiceLabel(name)}
-                </option>
-              ))}
-            </select>
+              onChange={(value) => set('nextActionOwnerName', value)}
+              options={[...ownerNames.map((name) => ({ value: name, label: personChoiceLabel(name) }))]}
+            />
           </FormField>
         </div>
       </FormSection>

@@ -2,6 +2,7 @@ import { useId, useState } from 'react';
 import { RecordProjectProgress } from '../../bridge/backend';
 import type { ProjectDetail } from '../../bridge/records';
 import { FormField } from '../../components/FormField';
+import { SelectField } from '../../components/SelectField';
 import { ToggleGroup } from '../../components/ToggleGroup';
 import { FormSection, ProjectDrawer } from './ProjectDrawer';
 import { ProjectHeadline } from './ProjectHeadline';
@@ -53,11 +54,7 @@ export function ProjectProgressDrawer({ detail, onClose, onSaved }: ProjectProgr
     }
   }
 
-  const personOptions = people.map((name) => (
-    <option key={name} value={name}>
-      {personChoiceLabel(name)}
-    </option>
-  ));
+  const personOptions = people.map((name) => ({ value: name, label: personChoiceLabel(name) }));
 
   return (
     <ProjectDrawer
@@ -90,9 +87,12 @@ export function ProjectProgressDrawer({ detail, onClose, onSaved }: ProjectProgr
             />
           </FormField>
           <FormField label="记录人" htmlFor={`${id}-actor`}>
-            <select id={`${id}-actor`} value={form.actorName} onChange={(e) => set('actorName', e.target.value)}>
-              {personOptions}
-            </select>
+            <SelectField
+              id={`${id}-actor`}
+              value={form.actorName}
+              onChange={(value) => set('actorName', value)}
+              options={personOptions}
+            />
           </FormField>
         </div>
         <FormField label="进展标题" htmlFor={`${id}-title`} required error={errors.title}>
@@ -121,22 +121,20 @@ export function ProjectProgressDrawer({ detail, onClose, onSaved }: ProjectProgr
       <FormSection title="项目状态同步">
         <div className="form-grid">
           <FormField label="项目阶段" htmlFor={`${id}-stage`}>
-            <select id={`${id}-stage`} value={form.stage} onChange={(e) => set('stage', e.target.value)}>
-              {STAGES.map((s) => (
-                <option key={s.value} value={s.value}>
-                  {s.label}
-                </option>
-              ))}
-            </select>
+            <SelectField
+              id={`${id}-stage`}
+              value={form.stage}
+              onChange={(value) => set('stage', value)}
+              options={STAGES}
+            />
           </FormField>
           <FormField label="项目状态" htmlFor={`${id}-status`}>
-            <select id={`${id}-status`} value={form.status} onChange={(e) => set('status', e.target.value)}>
-              {STATUSES.map((s) => (
-                <option key={s.value} value={s.value}>
-                  {s.label}
-                </option>
-              ))}
-            </select>
+            <SelectField
+              id={`${id}-status`}
+              value={form.status}
+              onChange={(value) => set('status', value)}
+              options={STATUSES}
+            />
           </FormField>
         </div>
       </FormSection>
@@ -179,14 +177,13 @@ export function ProjectProgressDrawer({ detail, onClose, onSaved }: ProjectProgr
             />
           </FormField>
           <FormField label="负责人" htmlFor={`${id}-next-owner`}>
-            <select
+            <SelectField
               id={`${id}-next-owner`}
               disabled={!form.scheduleNext}
               value={form.nextActionOwnerName}
-              onChange={(e) => set('nextActionOwnerName', e.target.value)}
-            >
-              {personOptions}
-            </select>
+              onChange={(value) => set('nextActionOwnerName', value)}
+              options={personOptions}
+            />
           </FormField>
         </div>
         <p className="form-hint">{progressHint(form.scheduleNext)}</p>
