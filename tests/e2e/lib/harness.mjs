@@ -405,9 +405,13 @@ export function frame(page) {
   return page.getByRole('navigation', { name: '主导航' });
 }
 
+// Opens the user menu; resolves with its panel, which holds the signed-in
+// identity above the menu items (the items alone form the menu role).
 export async function openUserMenu(page) {
   await page.getByRole('button', { name: '当前用户菜单' }).click();
-  return page.getByRole('menu', { name: '当前用户菜单' });
+  const menu = page.getByRole('menu', { name: '当前用户菜单' });
+  await menu.waitFor();
+  return menu.locator('..');
 }
 
 // The three lines of a coded failure as the interface shows it.
