@@ -8,6 +8,7 @@ import { useLoad } from '../../hooks/useLoad';
 import { failureText } from '../../lib/failureText';
 import { hrefFor, navigateTo } from '../../shell/routeTable';
 import { OrganizationFormDrawer } from './OrganizationFormDrawer';
+import { OrganizationMetrics } from './OrganizationWorkspace';
 import {
   calendarDaysSince,
   dateTimeText,
@@ -225,20 +226,7 @@ export function OrganizationDetailPage({ organizationId }: { organizationId: str
             <h2 id="org-health-title" className="organization-card__title">
               关系概况
             </h2>
-            <dl className="organization-metrics">
-              <div>
-                <dt>联系人</dt>
-                <dd>{o.contactCount} 位联系人</dd>
-              </div>
-              <div>
-                <dt>活跃关系</dt>
-                <dd>{o.activeRelationCount} 条活跃关系</dd>
-              </div>
-              <div>
-                <dt>待跟进</dt>
-                <dd>{o.pendingFollowUps} 项待跟进</dd>
-              </div>
-            </dl>
+            <OrganizationMetrics organization={o} />
             <div className="organization-health">
               <p className="organization-health__label">
                 关系健康度

@@ -201,6 +201,23 @@ function OrganizationList({
   );
 }
 
+/** The three counts of an organization, each a number over its unit. */
+export function OrganizationMetrics({ organization }: { organization: OrganizationSummary }) {
+  return (
+    <ul className="organization-metrics">
+      <li>
+        <strong>{organization.contactCount}</strong> 位联系人
+      </li>
+      <li>
+        <strong>{organization.activeRelationCount}</strong> 条活跃关系
+      </li>
+      <li>
+        <strong>{organization.pendingFollowUps}</strong> 项待跟进
+      </li>
+    </ul>
+  );
+}
+
 function OrganizationOverviewPanel({
   detail,
   loading,
@@ -236,20 +253,7 @@ function OrganizationOverviewPanel({
         <CircleDot size={13} aria-hidden="true" />
         {statusLabel(detail.relationshipStatus)}
       </span>
-      <dl className="organization-metrics">
-        <div>
-          <dt>联系人</dt>
-          <dd>{detail.contactCount} 位联系人</dd>
-        </div>
-        <div>
-          <dt>活跃关系</dt>
-          <dd>{detail.activeRelationCount} 条活跃关系</dd>
-        </div>
-        <div>
-          <dt>待跟进</dt>
-          <dd>{detail.pendingFollowUps} 项待跟进</dd>
-        </div>
-      </dl>
+      <OrganizationMetrics organization={detail} />
       <h3 className="organization-overview__heading">组织标签</h3>
       {tags.length ? (
         <ul className="chips chips--forest">

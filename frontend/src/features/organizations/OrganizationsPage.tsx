@@ -7,7 +7,7 @@ import { hrefFor, navigateTo } from '../../shell/routeTable';
 import { OrganizationFormDrawer } from './OrganizationFormDrawer';
 import { OrganizationWorkspace } from './OrganizationWorkspace';
 import { Landscape } from './Landscape';
-import { initialWorkspace, type WorkspaceState } from './organizationRules';
+import { initialWorkspace, organizationRows, type WorkspaceState } from './organizationRules';
 import './organizations.css';
 
 /**
@@ -26,6 +26,8 @@ export function OrganizationsPage() {
   const [drawerOpen, setDrawerOpen] = useState(false);
   const [workspace, setWorkspace] = useState<WorkspaceState>(initialWorkspace);
   const live = useRef(true);
+  const workspaceRef = useRef(workspace);
+  workspaceRef.current = workspace;
   const listSeq = useRef(0);
   const overviewSeq = useRef(0);
 
@@ -55,8 +57,11 @@ export function OrganizationsPage() {
       if (!live.current || mine !== listSeq.current) return;
       setList(answer);
       setListLoading(false);
-      if (answer.length > 0) {
-        await select(answer[0]!.id);
+      // The first row as shown (sorted and filtered), which is what the
+      // user sees at the top; the service's first when no row is shown.
+      const first = organizationRows(answer, workspaceRef.current)[0] ?? answer[0];
+      if (first) {
+        await select(first.id);
       } else {
         setSelectedId('');
         setOverview(null);
