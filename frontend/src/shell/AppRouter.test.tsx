@@ -162,6 +162,21 @@ describe('frame dialogs and timers', () => {
     expect(screen.getByRole('dialog', { name: '快速记录' })).toBeInTheDocument();
   });
 
+  it('gives every quick-record opening a fresh dialog; the top bar preselects the person shown', async () => {
+    installCorvane({ ListPeople: () => Promise.resolve([{ id: 'p-2', name: '陈思琪', company: '', tags: [] }]) });
+    const user = userEvent.setup();
+    window.location.hash = '#/people/p-2';
+    renderFrame();
+    await user.click(screen.getByRole('button', { name: '快速记录' }));
+    expect(await screen.findByRole('option', { name: '陈思琪 · 未填写公司', selected: true })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: '备忘', pressed: true })).toBeInTheDocument();
+
+    // Asked again while open: the new opening's values, not the old state.
+    act(() => openQuickRecord({ kind: 'contact' }));
+    expect(await screen.findByRole('button', { name: '已联系', pressed: true })).toBeInTheDocument();
+    expect(await screen.findByRole('option', { name: '请选择人脉', selected: true })).toBeInTheDocument();
+  });
+
   it('requests follow-ups on appearing and every 300 s until it leaves', async () => {
     vi.useFakeTimers();
     try {

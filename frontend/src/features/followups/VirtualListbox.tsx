@@ -1,4 +1,4 @@
-import { useVirtualizer } from '@tanstack/react-virtual';
+import { observeElementRect, useVirtualizer } from '@tanstack/react-virtual';
 import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
 
 export interface ListboxOption {
@@ -37,6 +37,9 @@ export function VirtualListbox({ label, options, value, onChange, disabled = fal
     estimateSize: () => OPTION_HEIGHT,
     overscan: 8,
     initialRect: { width: 0, height },
+    // The box has a fixed height; before layout (or without any) use it.
+    observeElementRect: (instance, callback) =>
+      observeElementRect(instance, (rect) => callback(rect.height > 0 ? rect : { width: rect.width, height })),
   });
 
   // The active option follows the chosen one when the list or the choice
