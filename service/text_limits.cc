@@ -18,10 +18,16 @@ std::size_t characters(std::string_view s) {
 }
 
 std::optional<std::string> judgeString(const std::string& s, bool name) {
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
+  // Tab and line breaks around a name are whitespace its rule set trims;
+  // inside it they are refused like every other control character.
+  const auto first = s.find_first_not_of(" \t\r\n");
+  const auto last = s.find_last_not_of(" \t\r\n");
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
     const bool control = c < 0x20 || c == 0x7F;
-    if (control && (name || (c != '\t' && c != '\n' && c != '\r'))) {
+    const bool spacing = c == '\t' || c == '\n' || c == '\r';
+    const bool inside = first != std::string::npos && i > first && i < last;
+    if (control && (!spacing || (name && inside))) {
       return std::string(name ? "名称不能包含控制字符" : "内容不能包含控制字符");
     }
   }

@@ -6,7 +6,8 @@
 //   - every string: at most kMaxTextChars characters (Unicode code points),
 //     and no control character other than tab, line feed and carriage return;
 //   - a name (a key that is "name", "username" or ends in "Name"): at most
-//     kMaxNameChars characters and no control character at all.
+//     kMaxNameChars characters and no control character at all, apart from
+//     tabs and line breaks at either end (whitespace the rule sets trim).
 //
 // The screens keep their own, smaller limits; these only stop a client from
 // storing megabytes in a field that every member then has to read.

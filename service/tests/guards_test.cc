@@ -93,6 +93,8 @@ TEST(TextLimits, EveryStringOfEveryBodyIsJudged) {
       {"NUL in a user name", {{"username", std::string("mia\0x", 5)}}, "名称不能包含控制字符"},
       {"line break in a display name", {{"displayName", "王\n敏"}}, "名称不能包含控制字符"},
       {"tab in a person's name", {{"name", "a\tb"}}, "名称不能包含控制字符"},
+      {"tab and line break around a name", {{"name", "\t 同名协会\r\n"}}, ""},
+      {"NUL at the end of a name", {{"name", std::string("mia\0", 4)}}, "名称不能包含控制字符"},
       {"long name", {{"ownerName", std::string(kMaxNameChars + 1, 'n')}}, "名称不能超过 200 个字符"},
       {"control in a key", {{std::string("k\x01", 2), 1}}, "名称不能包含控制字符"},
       {"numbers and nulls", {{"count", 3}, {"x", nullptr}, {"ok", true}}, ""},
