@@ -56,6 +56,15 @@ export async function prepare(ctx) {
   return [
     { name: 'page', hash: '#/resources' },
     {
+      // A candidate maintained but never contacted: its step is drawn unconfirmed.
+      name: 'page-unconfirmed-step',
+      hash: '#/resources',
+      act: async (h) => {
+        await h.click('.candidate-row:not([aria-pressed="true"])');
+        await h.waitFor('.trust-path__step--unverified');
+      },
+    },
+    {
       name: 'create-drawer',
       hash: '#/resources',
       act: async (h) => {

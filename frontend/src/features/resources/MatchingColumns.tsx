@@ -218,11 +218,13 @@ const INTERACTION_ICONS = [MessageCircle, Phone, Users];
 
 export interface RelationshipPathPanelProps {
   candidate: ResourceCandidate | undefined;
+  /** Avatar tone of the candidate, as in the candidate list. */
+  tone: number;
   onOpenPerson: (id: string) => void;
   onIntroduce: () => void;
 }
 
-export function RelationshipPathPanel({ candidate, onOpenPerson, onIntroduce }: RelationshipPathPanelProps) {
+export function RelationshipPathPanel({ candidate, tone, onOpenPerson, onIntroduce }: RelationshipPathPanelProps) {
   return (
     <section className="matching-column matching-column--path panel" aria-labelledby="matching-path-title">
       <h2 id="matching-path-title" className="matching-column__title">
@@ -233,7 +235,7 @@ export function RelationshipPathPanel({ candidate, onOpenPerson, onIntroduce }: 
       ) : (
         <div className="path-panel">
           <div className="path-panel__person">
-            <Avatar name={candidate.name} initial={candidate.initial} size="large" tone={1} />
+            <Avatar name={candidate.name} initial={candidate.initial} size="large" tone={tone} />
             <div>
               <p className="path-panel__name">{candidate.name}</p>
               <p className="path-panel__line">{joinDot(candidate.company, candidate.role)}</p>

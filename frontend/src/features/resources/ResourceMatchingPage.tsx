@@ -150,6 +150,7 @@ export function ResourceMatchingPage() {
         />
         <RelationshipPathPanel
           candidate={candidate}
+          tone={candidate ? view.candidates.indexOf(candidate) + 1 : 1}
           onOpenPerson={(id) => navigateTo(hrefFor('person', id))}
           onIntroduce={() => setIntroducing(true)}
         />
