@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/certificate.h"
 #include "support/raw_client.h"
 
 namespace corvane::platform {
@@ -22,8 +23,11 @@ using namespace std::chrono_literals;
 // A server with small limits and short times, so each bound shows quickly.
 class BoundedServerTest : public ::testing::Test {
  protected:
-  void start(ServerLimits limits) {
+  void start(ServerLimits limits, const corvane::testing::SelfSignedCertificate* tls = nullptr) {
     server_ = std::make_unique<BoundedServer>(limits);
+    if (tls != nullptr) {
+      ASSERT_TRUE(server_->useTls(tls->certFile(), tls->keyFile()).has_value());
+    }
     server_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
       res.set_content("refused " + std::to_string(res.status), "text/plain");
       return httplib::Server::HandlerResponse::Handled;
@@ -211,6 +215,27 @@ TEST_F(BoundedServerTest, StopEndsKeptAliveConnectionsWithoutReadingMore) {
   listener_.join();  // returns only once every connection has closed
   cli.send(get(2));
   EXPECT_EQ(cli.read(1s).status, 0);
+}
+
+TEST_F(BoundedServerTest, TlsConnectionsKeepTheSameBounds) {
+  corvane::testing::SelfSignedCertificate cert;
+  start(small(), &cert);
+  httplib::SSLClient cli("127.0.0.1", port_);
+  cli.enable_server_certificate_verification(false);
+  cli.set_keep_alive(true);
+  for (int i = 1; i <= 3; ++i) {
+    auto res = cli.Get("/n/" + std::to_string(i));
+    ASSERT_TRUE(res) << i;
+    EXPECT_EQ(res->body, "n=" + std::to_string(i));
+  }
+  httplib::Headers many;
+  for (int i = 0; i < 30; ++i) many.emplace("X-Pad-" + std::to_string(i), "a");
+  auto refused = cli.Get("/n/9", many);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 431);
+  // A client that connects and never starts the handshake is let go.
+  RawClient silent(port_);
+  EXPECT_TRUE(silent.closedByPeer(2s));
 }
 
 }  // namespace
