@@ -34,7 +34,8 @@ describe('PersonDetailPage', () => {
     render(<PersonDetailPage personId="p-1" />);
     expect(screen.getByRole('status', { name: '正在读取人物详情' })).toBeInTheDocument();
     expect(await screen.findByRole('heading', { level: 1, name: '王小明' })).toBeInTheDocument();
-    expect(screen.getByRole('list', { name: '关系路径' })).toHaveTextContent('我李华王小明');
+    const path = within(screen.getByRole('list', { name: '关系路径' })).getAllByRole('listitem');
+    expect(path.map((node) => node.textContent)).toEqual(['我', '李华', '王小明']);
     expect(screen.getByText('由 李华 引荐认识')).toBeInTheDocument();
     expect(screen.getByText('星河科技 / 未填写职位')).toBeInTheDocument();
     expect(screen.getByText('最近联系：尚未联系')).toBeInTheDocument();

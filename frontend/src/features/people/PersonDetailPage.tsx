@@ -1,5 +1,5 @@
 import { ArrowLeft, ChevronRight, Heart, NotebookPen, PenLine } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { Fragment, useRef, useState } from 'react';
 import { GetPerson } from '../../bridge/backend';
 import { daysSince, initialOf, personTone } from '../../bridge/helpers';
 import type { ContactAccessRecord, Person } from '../../bridge/records';
@@ -163,12 +163,20 @@ function PersonDetail({ person, onStub, onRequest }: PersonDetailProps) {
             </h2>
             <ol className="relationship-path" aria-label="关系路径">
               {path.map((name, i) => (
-                <li
-                  key={`${i}:${name}`}
-                  className={i === path.length - 1 ? 'relationship-path__node relationship-path__node--target' : 'relationship-path__node'}
-                >
-                  {name}
-                </li>
+                <Fragment key={`${i}:${name}`}>
+                  {i > 0 && (
+                    <li className="relationship-path__arrow" aria-hidden="true">
+                      →
+                    </li>
+                  )}
+                  <li
+                    className={
+                      i === path.length - 1 ? 'relationship-path__node relationship-path__node--target' : 'relationship-path__node'
+                    }
+                  >
+                    {name}
+                  </li>
+                </Fragment>
               ))}
             </ol>
             <p className="detail-card__note">{pathNote(person)}</p>
