@@ -8,7 +8,7 @@
 #include "zone_time.h"
 #include "contact_access/records.h"
 #include "contact_access/rules.h"
-#include "people/text.h"
+#include "core/text.h"
 #include "util.h"
 
 namespace corvane::teamd {

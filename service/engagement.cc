@@ -4,7 +4,7 @@
 #include "engagement/records.h"
 #include "engagement/rules.h"
 #include "followups/records.h"
-#include "people/text.h"
+#include "core/text.h"
 #include "reminders.h"
 #include "tasks.h"
 #include "util.h"

@@ -6,7 +6,7 @@
 
 #include "core/error.h"
 #include "engagement/records.h"
-#include "people/text.h"
+#include "core/text.h"
 
 namespace corvane::engagement {
 

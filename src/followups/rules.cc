@@ -1,6 +1,6 @@
 #include "followups/rules.h"
 
-#include "people/text.h"
+#include "core/text.h"
 
 namespace corvane::followups {
 

@@ -8,6 +8,7 @@
 
 #include <openssl/evp.h>
 
+#include "core/text.h"
 #include "identity/secret_schema.h"
 #include "platform/failures.h"
 #include "platform/process.h"
@@ -92,13 +93,7 @@ std::string keychainService(std::string_view serverURL) {
     // the bare one all the same rather than mixing tokens.
     return service + ".endpoint.unavailable";
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  service += ".endpoint.";
-  for (int i = 0; i < 16; ++i) {
-    service += kHex[digest[i] >> 4];
-    service += kHex[digest[i] & 0x0F];
-  }
-  return service;
+  return service + ".endpoint." + text::hex(std::span<const unsigned char>(digest, 16));
 }
 
 std::string defaultKeychainTool() {

@@ -18,16 +18,8 @@
 
 namespace corvane::identity {
 
-// `s` without leading and trailing Unicode white space.
-std::string trimSpace(std::string_view s);
-
-// Unicode lower-casing of UTF-8 text (every letter with a lower-case form,
-// e.g. Latin, Greek, Cyrillic, Armenian, Georgian, full-width forms; "İ"
-// becomes "i" followed by a combining dot above). Bytes that are not valid
-// UTF-8 pass through unchanged.
-std::string toLowerUnicode(std::string_view s);
-
-// Surrounding white space removed, then lower-cased.
+// Surrounding Unicode white space removed, then Unicode lower-cased
+// (text::trim, text::toLower).
 std::string normalizeUsername(std::string_view username);
 
 // Username 3..64 bytes without space, tab, CR or LF; password at least 8

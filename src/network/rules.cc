@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "people/text.h"
+#include "core/text.h"
 
 namespace corvane::network {
 namespace {

@@ -1,6 +1,6 @@
 #include "organizations/rules.h"
 
-#include "people/text.h"
+#include "core/text.h"
 
 namespace corvane::organizations {
 

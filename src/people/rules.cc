@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "people/text.h"
+#include "core/text.h"
 
 namespace corvane::people {
 

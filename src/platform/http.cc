@@ -11,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/text.h"
+
 namespace corvane::platform {
 namespace {
 
@@ -54,15 +56,6 @@ bool isToken(std::string_view s) {
 
 bool isSafeHeaderValue(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lx = (x >= 'A' && x <= 'Z') ? x - 'A' + 'a' : x;
-           const auto ly = (y >= 'A' && y <= 'Z') ? y - 'A' + 'a' : y;
-           return lx == ly;
-         });
 }
 
 std::string_view trimOws(std::string_view s) {
@@ -344,9 +337,9 @@ Result<HttpResponse> HttpClient::perform(const Context& ctx, const HttpRequest& 
       return fail(badRequest(kErrBadRequest,
                              "net/http: invalid header field value for \"" + name + "\""));
     }
-    hasAccept = hasAccept || equalsIgnoreCase(name, "Accept");
-    hasContentType = hasContentType || equalsIgnoreCase(name, "Content-Type");
-    hasExpect = hasExpect || equalsIgnoreCase(name, "Expect");
+    hasAccept = hasAccept || text::equalFoldAscii(name, "Accept");
+    hasContentType = hasContentType || text::equalFoldAscii(name, "Content-Type");
+    hasExpect = hasExpect || text::equalFoldAscii(name, "Expect");
     // "Name;" is libcurl's way of sending a header with an empty value.
     if (!headers.add(value.empty() ? name + ";" : name + ": " + value)) {
       return fail(Error::plain("http: out of memory"));
@@ -502,7 +495,7 @@ Result<HttpResponse> HttpClient::perform(const Context& ctx, const HttpRequest& 
 
 std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name) {
   for (const auto& [k, v] : headers) {
-    if (equalsIgnoreCase(k, name)) return v;
+    if (text::equalFoldAscii(k, name)) return v;
   }
   return std::nullopt;
 }

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "people/text.h"
+#include "core/text.h"
 
 namespace corvane::projects {
 namespace {

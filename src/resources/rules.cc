@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "people/text.h"
+#include "core/text.h"
 
 namespace corvane::resources {
 namespace {

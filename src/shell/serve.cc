@@ -16,6 +16,7 @@
 
 #include <httplib.h>
 
+#include "core/text.h"
 #include "platform/bounded_server.h"
 
 namespace corvane::shell {
@@ -39,14 +40,7 @@ Result<std::string> randomToken() {
   if (RAND_bytes(bytes, sizeof bytes) != 1) {
     return fail(Error::plain("无法生成浏览器外壳的随机令牌"));
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(64);
-  for (unsigned char b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 0x0f];
-  }
-  return out;
+  return text::hex(bytes);
 }
 
 // Constant-time for equal lengths; the length of the token is no secret.
@@ -151,10 +145,8 @@ std::string injectBridge(std::string_view html) {
   // Find the opening <head> tag (any case, possibly with attributes).
   for (std::size_t i = html.find('<'); i != std::string_view::npos; i = html.find('<', i + 1)) {
     if (html.size() - i < 6) break;
-    std::string name(html.substr(i + 1, 4));
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const char next = html[i + 5];
-    if (name == "head" && (next == '>' || next == ' ' || next == '\t' || next == '\n' ||
+    if (text::equalFoldAscii(html.substr(i + 1, 4), "head") && (next == '>' || next == ' ' || next == '\t' || next == '\n' ||
                            next == '\r' || next == '/')) {
       const auto close = html.find('>', i);
       if (close == std::string_view::npos) break;

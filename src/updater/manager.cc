@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/text.h"
 #include "platform/userdirs.h"
 #include "updater/files.h"
 #include "updater/child.h"
@@ -55,13 +56,7 @@ class Sha256 {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     EVP_DigestFinal_ex(ctx_, md, &n);
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < n; ++i) {
-      out.push_back(digits[md[i] >> 4]);
-      out.push_back(digits[md[i] & 15]);
-    }
-    return out;
+    return text::hex(std::span<const unsigned char>(md, n));
   }
 
  private:

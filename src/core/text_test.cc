@@ -1,4 +1,4 @@
-#include "people/text.h"
+#include "core/text.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +122,29 @@ TEST(RFC3339Test, RefusesOtherForms) {
   }
 }
 
+TEST(RFC3339Test, CanonicalTextIsUtcWithMillisecondsAndSortsInTimeOrder) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {"2025-05-01T10:00:00+08:00", "2025-05-01T02:00:00.000Z"},
+      {"2024-12-31T23:30:00.1239-01:00", "2025-01-01T00:30:00.123Z"},  // truncated, not rounded
+      {"1969-12-31T23:59:59.999Z", "1969-12-31T23:59:59.999Z"},
+      {"0001-01-01T00:00:00Z", "0001-01-01T00:00:00.000Z"},
+      {"9999-12-31T23:59:59.999999999Z", "9999-12-31T23:59:59.999Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    const auto t = parseRFC3339(c.in);
+    ASSERT_TRUE(t.has_value());
+    EXPECT_EQ(formatRFC3339(*t), c.want);
+    EXPECT_EQ(formatRFC3339(Instant::fromMillis(t->millis())), c.want);
+  }
+  EXPECT_EQ(Instant::fromMillis(-1), (Instant{-1, 999000000}));
+  EXPECT_LT(formatRFC3339(*parseRFC3339("2025-05-01T10:00:00+08:00")),
+            formatRFC3339(*parseRFC3339("2025-05-01T03:00:00Z")));
+}
+
 TEST(DateTest, ParsesExactCalendarDatesAsUtcMidnight) {
   ASSERT_TRUE(parseDate("2024-02-29").has_value());
   EXPECT_EQ(parseDate("2024-02-29")->seconds, 1709164800);
@@ -140,6 +163,56 @@ TEST(InstantTest, OrdersAndConvertsFromTimePoints) {
   EXPECT_LT((Instant{5, 0}), (Instant{5, 1}));
   EXPECT_EQ(Instant::fromTimePoint(system_clock::time_point{} - milliseconds{1}),
             (Instant{-1, 999000000}));
+}
+
+TEST(CaseAndHexTest, FoldsAndEncodes) {
+  struct Case {
+    std::string in, lower, ascii;
+  };
+  const Case cases[] = {
+      {"Alice.WANG", "alice.wang", "alice.wang"},
+      {"ÀÉÎÕÜ ΣΩ Ёж", "àéîõü σω ёж", "ÀÉÎÕÜ ΣΩ Ёж"},   // only toLower goes past ASCII
+      {"ŁĄŻ ＡＢ ԱԲ", "łąż ａｂ աբ", "ŁĄŻ ＡＢ ԱԲ"},
+      {"İ", "i\u0307", "İ"},                          // no one-letter lower-case form
+      {std::string("A\xff" "B"), std::string("a\xff" "b"), std::string("a\xff" "b")},
+      {"张三San", "张三san", "张三san"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(toLower(c.in), c.lower);
+    EXPECT_EQ(asciiLower(c.in), c.ascii);
+    EXPECT_TRUE(equalFoldAscii(c.in, c.ascii));
+  }
+  EXPECT_FALSE(equalFoldAscii("Head", "heads"));
+  EXPECT_FALSE(equalFoldAscii("É", "é"));
+
+  const unsigned char bytes[] = {0x00, 0x0f, 0xa5, 0xff};
+  EXPECT_EQ(hex(bytes), "000fa5ff");
+  EXPECT_EQ(hex({}), "");
+}
+
+TEST(RuneTest, DecodesSlicesAndCanonicalizesIdentifiers) {
+  EXPECT_EQ(decodeFront("张")->cp, U'张');
+  EXPECT_EQ(decodeFront("😀x")->len, 4u);
+  for (std::string_view bad : {std::string_view(""), std::string_view("\xc0\xaf"),
+                               std::string_view("\xed\xa0\x80"), std::string_view("\xf4\x90\x80\x80")}) {
+    EXPECT_FALSE(decodeFront(bad).has_value());
+  }
+  std::string out;
+  for (char32_t cp : {U'a', U'é', U'张', U'😀'}) appendRune(out, cp);
+  EXPECT_EQ(out, "aé张😀");
+
+  EXPECT_EQ(firstRunes("张三丰", 2), "张三");
+  EXPECT_EQ(firstRunes("ab", 5), "ab");
+  EXPECT_EQ(lastRunes("张三丰", 1), "丰");
+  EXPECT_EQ(lastRunes("a\xff张", 2), "\xff张");
+
+  const std::string canon = "6ba7b810-9dad-11d1-80b4-00c04fd430c8";
+  for (const char* form : {"6BA7B810-9DAD-11D1-80B4-00C04FD430C8", "{6ba7b810-9dad-11d1-80b4-00c04fd430c8}",
+                           "URN:UUID:6ba7b810-9dad-11d1-80b4-00c04fd430c8", "6ba7b8109dad11d180b400c04fd430c8"}) {
+    EXPECT_EQ(canonicalUUID(form), canon) << form;
+  }
+  EXPECT_EQ(canonicalUUID("6ba7b810-9dad-11d1-80b4-00c04fd430cg"), "");
 }
 
 }  // namespace
