@@ -11,7 +11,7 @@
 
 #include "organizations/records.h"
 #include "organizations/rules.h"
-#include "people/text.h"
+#include "core/text.h"
 #include "business.h"
 #include "util.h"
 

@@ -234,7 +234,7 @@ bool isLoopbackHost(std::string_view host) {
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     host = host.substr(1, host.size() - 2);
   }
-  if (equalsIgnoreCase(host, "localhost") || equalsIgnoreCase(host, "localhost.")) return true;
+  if (text::equalFoldAscii(host, "localhost") || text::equalFoldAscii(host, "localhost.")) return true;
   const std::string h(host);
   in_addr a4{};
   if (inet_pton(AF_INET, h.c_str(), &a4) == 1) return (ntohl(a4.s_addr) >> 24) == 127;
