@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "core/text.h"
 #include "platform/userdirs.h"
 
 #ifndef CORVANE_DEFAULT_API_URL
@@ -81,14 +82,6 @@ std::string_view trimSpace(std::string_view s) {
 
 // --- Address ---------------------------------------------------------------
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = lowerAscii(c);
-  return out;
-}
-
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -143,7 +136,7 @@ std::optional<ParsedAddress> parseAddress(std::string_view s) {
     ++i;
   }
   if (i >= s.size() || s[i] != ':') return std::nullopt;
-  p.scheme = lowerAscii(s.substr(0, i));
+  p.scheme = text::asciiLower(s.substr(0, i));
   s.remove_prefix(i + 1);
   if (auto q = s.find('?'); q != std::string_view::npos) {
     p.query = true;
@@ -259,14 +252,6 @@ std::size_t endOfFirstValue(std::string_view s) {
   return i;
 }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // Decodes the configuration record: one object (or null) whose only key is
 // "apiURL" in any letter case, holding text or null.
 Result<std::string> decodeConfig(std::string_view text) {
@@ -280,7 +265,7 @@ Result<std::string> decodeConfig(std::string_view text) {
                                         " into Config"));
   }
   for (const auto& [key, value] : j.items()) {
-    if (!equalsIgnoreCase(key, "apiURL")) {
+    if (!text::equalFoldAscii(key, "apiURL")) {
       return fail(message(kMsgFormat, "json: unknown field \"" + key + "\""));
     }
     if (value.is_null()) continue;
@@ -315,7 +300,7 @@ Result<std::string> validated(std::string_view raw) {
   if (p.userInfo || p.query || p.fragment || (!p.path.empty() && p.path != "/")) {
     return fail(message(kMsgOnlyHost));
   }
-  const std::string host = lowerAscii(p.host);
+  const std::string host = text::asciiLower(p.host);
   if (!(p.scheme == "https" || (p.scheme == "http" && isLoopback(host)))) {
     return fail(message(kMsgNeedHttps));
   }
