@@ -64,7 +64,7 @@ export function ProjectArchiveDrawer({ detail, onClose, onArchived }: ProjectArc
       onClose={onClose}
     >
       <FormSection title="项目结论">
-        <div className="conclusion-cards" role="radiogroup" aria-label="项目结论">
+        <div className="project-conclusion-cards" role="radiogroup" aria-label="项目结论">
           {CONCLUSIONS.map((c) => {
             const chosen = form.conclusion === c.value;
             return (
@@ -73,11 +73,11 @@ export function ProjectArchiveDrawer({ detail, onClose, onArchived }: ProjectArc
                 type="button"
                 role="radio"
                 aria-checked={chosen}
-                className="conclusion-card"
+                className="project-conclusion-card"
                 onClick={() => set('conclusion', c.value)}
               >
-                <span className="conclusion-card__title">{chosen ? `✓ ${c.label}` : c.label}</span>
-                <span className="conclusion-card__text">{c.description}</span>
+                <span className="project-conclusion-card__title">{chosen ? `✓ ${c.label}` : c.label}</span>
+                <span className="project-conclusion-card__text">{c.description}</span>
               </button>
             );
           })}
@@ -120,7 +120,7 @@ export function ProjectArchiveDrawer({ detail, onClose, onArchived }: ProjectArc
       </FormSection>
 
       <FormSection title="归档设置">
-        <ul className="check-lines">
+        <ul className="project-check-lines">
           <li>
             <Check size={14} aria-label="✓" />
             归档后从默认“进行中”项目列表移出
@@ -130,7 +130,7 @@ export function ProjectArchiveDrawer({ detail, onClose, onArchived }: ProjectArc
             清空当前下一步行动，保留全部推进记录
           </li>
         </ul>
-        <p className="form-hint">归档不会删除项目数据。你可在“项目管理 · 已归档”中查看并重新激活。</p>
+        <p className="project-form-hint">归档不会删除项目数据。你可在“项目管理 · 已归档”中查看并重新激活。</p>
       </FormSection>
     </ProjectDrawer>
   );

@@ -82,7 +82,7 @@ export function ProjectCreateDrawer({ onClose, onCreated }: ProjectCreateDrawerP
       error={saveError}
       lead={
         optionsFailed && (
-          <p className="form-alert drawer-warning" role="status">
+          <p className="form-alert project-drawer-warning" role="status">
             {OPTIONS_FAILED_TEXT}
           </p>
         )
@@ -125,7 +125,7 @@ export function ProjectCreateDrawer({ onClose, onCreated }: ProjectCreateDrawerP
             options={[{ value: '', label: '暂不关联资源' }, ...resources.map((r) => ({ value: r.id, label: r.title }))]}
           />
         </FormField>
-        {form.sourceResourceId && <p className="form-hint">关联资源后，可沿用已有联系人与可信关系路径</p>}
+        {form.sourceResourceId && <p className="project-form-hint">关联资源后，可沿用已有联系人与可信关系路径</p>}
       </FormSection>
 
       <FormSection title="推进设置">
@@ -202,7 +202,7 @@ export function ProjectCreateDrawer({ onClose, onCreated }: ProjectCreateDrawerP
             onChange={(e) => set('notes', e.target.value)}
           />
         </FormField>
-        <p className="form-counter" aria-live="polite">
+        <p className="project-form-counter" aria-live="polite">
           {form.notes.length} / 500
         </p>
       </FormSection>

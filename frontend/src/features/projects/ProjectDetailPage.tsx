@@ -59,14 +59,14 @@ export function ProjectDetailPage({ projectId }: { projectId: string }) {
 
   return (
     <section className="page project-page project-detail" aria-labelledby="project-detail-title">
-      <header className="project-card detail-header">
-        <div className="detail-header__bar">
+      <header className="project-card project-detail-header">
+        <div className="project-detail-header__bar">
           <button type="button" className="button button--ghost" onClick={backToWorkspace}>
             <ArrowLeft size={16} aria-hidden="true" />
             返回项目管理
           </button>
           {!archived && (
-            <div className="detail-header__actions">
+            <div className="project-detail-header__actions">
               <button type="button" className="button" onClick={() => setDrawer('edit')}>
                 <PencilLine size={16} aria-hidden="true" />
                 编辑项目
@@ -75,23 +75,23 @@ export function ProjectDetailPage({ projectId }: { projectId: string }) {
                 <NotebookPen size={16} aria-hidden="true" />
                 记录进展
               </button>
-              <button type="button" className="button detail-header__close" onClick={() => setDrawer('archive')}>
+              <button type="button" className="button project-detail-header__close" onClick={() => setDrawer('archive')}>
                 <Archive size={16} aria-hidden="true" />
                 关闭项目
               </button>
             </div>
           )}
         </div>
-        <div className="detail-header__main">
+        <div className="project-detail-header__main">
           <div>
-            <span className="stage-tag">{stageLabel(d.stage)}</span>
-            <h1 id="project-detail-title" className="detail-header__title">
+            <span className="project-stage-tag">{stageLabel(d.stage)}</span>
+            <h1 id="project-detail-title" className="project-detail-header__title">
               {d.name}
             </h1>
-            <p className="detail-header__meta">{`${d.organizationName || '未关联组织'} · 负责人 ${d.ownerName || ME}`}</p>
+            <p className="project-detail-header__meta">{`${d.organizationName || '未关联组织'} · 负责人 ${d.ownerName || ME}`}</p>
           </div>
-          <div className="detail-header__state">
-            <span className={archived ? 'status-pill status-pill--archived' : `status-pill status-pill--${d.status}`}>
+          <div className="project-detail-header__state">
+            <span className={archived ? 'project-status-pill project-status-pill--archived' : `project-status-pill project-status-pill--${d.status}`}>
               {archived ? '已归档' : statusLabel(d.status)}
             </span>
             <span>{`创建于 ${formatDay(d.createdAt)}`}</span>
@@ -100,12 +100,12 @@ export function ProjectDetailPage({ projectId }: { projectId: string }) {
         </div>
       </header>
 
-      <section className="project-card stage-card" aria-labelledby="stage-card-title">
-        <div className="stage-card__head">
+      <section className="project-card project-stage-card" aria-labelledby="stage-card-title">
+        <div className="project-stage-card__head">
           <h2 id="stage-card-title" className="project-card__title">
             项目阶段
           </h2>
-          <span className="stage-card__current">{`当前：${stageLabel(d.stage)}`}</span>
+          <span className="project-stage-card__current">{`当前：${stageLabel(d.stage)}`}</span>
         </div>
         <ProjectStageProgress stage={d.stage} labels={DETAIL_TRACK_LABELS} />
       </section>
@@ -116,8 +116,8 @@ export function ProjectDetailPage({ projectId }: { projectId: string }) {
             <h2 id="overview-title" className="project-card__title">
               项目概况
             </h2>
-            <dl className="fact-list fact-list--grid">
-              <div className="fact-list__wide">
+            <dl className="project-fact-list project-fact-list--grid">
+              <div className="project-fact-list__wide">
                 <dt>项目目标</dt>
                 <dd>{d.goal || '暂未填写项目目标'}</dd>
               </div>
@@ -139,7 +139,7 @@ export function ProjectDetailPage({ projectId }: { projectId: string }) {
                 <dt>项目状态</dt>
                 <dd>{statusLabel(d.status)}</dd>
               </div>
-              <div className="fact-list__wide">
+              <div className="project-fact-list__wide">
                 <dt>项目备注</dt>
                 <dd>{d.notes || '暂无项目备注'}</dd>
               </div>
@@ -154,16 +154,16 @@ export function ProjectDetailPage({ projectId }: { projectId: string }) {
               <span className="project-card__count">{`共 ${updates.length} 条`}</span>
             </div>
             {updates.length === 0 ? (
-              <p className="muted-note">暂无推进记录</p>
+              <p className="project-muted-note">暂无推进记录</p>
             ) : (
-              <ol className="timeline">
+              <ol className="project-timeline">
                 {updates.map((u) => (
-                  <li key={u.id} className={u.status === 'pending' ? 'timeline__entry timeline__entry--pending' : 'timeline__entry'}>
-                    <span className="timeline__time">{formatMonthDayTime(u.occurredAt)}</span>
-                    <div className="timeline__body">
-                      <p className="timeline__title">{u.title}</p>
-                      <p className="timeline__meta">{`${u.actorName} · ${u.channel || '项目记录'}`}</p>
-                      <p className="timeline__summary">{u.summary || '未填写进展说明'}</p>
+                  <li key={u.id} className={u.status === 'pending' ? 'project-timeline__entry project-timeline__entry--pending' : 'project-timeline__entry'}>
+                    <span className="project-timeline__time">{formatMonthDayTime(u.occurredAt)}</span>
+                    <div className="project-timeline__body">
+                      <p className="project-timeline__title">{u.title}</p>
+                      <p className="project-timeline__meta">{`${u.actorName} · ${u.channel || '项目记录'}`}</p>
+                      <p className="project-timeline__summary">{u.summary || '未填写进展说明'}</p>
                     </div>
                   </li>
                 ))}
@@ -188,15 +188,15 @@ export function ProjectDetailPage({ projectId }: { projectId: string }) {
               <span className="project-card__count">{`负责人：${d.nextActionOwnerName || ME}`}</span>
             </div>
             {d.nextActionTitle ? (
-              <div className="next-action">
-                <p className="next-action__time">{formatPlannedTime(d.nextActionAt)}</p>
-                <p className="next-action__title">
+              <div className="project-next-action">
+                <p className="project-next-action__time">{formatPlannedTime(d.nextActionAt)}</p>
+                <p className="project-next-action__title">
                   {d.nextActionTitle}
-                  <span className="pending-mark">待进行</span>
+                  <span className="project-pending-mark">待进行</span>
                 </p>
               </div>
             ) : (
-              <p className="muted-note">暂无下一步行动</p>
+              <p className="project-muted-note">暂无下一步行动</p>
             )}
           </section>
 
@@ -205,17 +205,17 @@ export function ProjectDetailPage({ projectId }: { projectId: string }) {
               关联资源
             </h2>
             {d.sourceResourceTitle ? (
-              <div className="summary-block">
-                <p className="summary-block__meta">
+              <div className="project-summary-block">
+                <p className="project-summary-block__meta">
                   {`${d.sourceResourceType === 'supply' ? '供给' : '需求'} · ${d.sourceResourceIndustry || '未分类'}`}
                 </p>
-                <p className="summary-block__text">{d.sourceResourceTitle}</p>
-                <p className="summary-block__meta">
+                <p className="project-summary-block__text">{d.sourceResourceTitle}</p>
+                <p className="project-summary-block__meta">
                   {`${d.sourceResourceRegion || '未填写地区'} · ${d.connectorName || '暂无负责人'}`}
                 </p>
               </div>
             ) : (
-              <p className="muted-note">未关联资源</p>
+              <p className="project-muted-note">未关联资源</p>
             )}
           </section>
 
@@ -224,7 +224,7 @@ export function ProjectDetailPage({ projectId }: { projectId: string }) {
               关联组织
             </h2>
             {d.organizationName ? (
-              <div className="organization-card">
+              <div className="project-organization-card">
                 <Avatar
                   name={d.organizationName}
                   initial={initialOf(d.organizationName)}
@@ -232,15 +232,15 @@ export function ProjectDetailPage({ projectId }: { projectId: string }) {
                   tone={personTone({ name: d.organizationName })}
                 />
                 <div>
-                  <p className="organization-card__name">{d.organizationName}</p>
-                  <p className="summary-block__meta">
+                  <p className="project-organization-card__name">{d.organizationName}</p>
+                  <p className="project-summary-block__meta">
                     {`${d.organizationType || '未分类'} · ${d.organizationRegion || '未填写地区'}`}
                   </p>
-                  <span className="relationship-tag">{organizationRelationshipLabel(d.organizationRelationship)}</span>
+                  <span className="project-relationship-tag">{organizationRelationshipLabel(d.organizationRelationship)}</span>
                 </div>
               </div>
             ) : (
-              <p className="muted-note">未关联组织</p>
+              <p className="project-muted-note">未关联组织</p>
             )}
           </section>
         </aside>

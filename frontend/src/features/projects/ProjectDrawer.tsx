@@ -36,7 +36,7 @@ export function ProjectDrawer(props: ProjectDrawerProps) {
       }}
       footer={
         <>
-          {props.footerNote && <p className="drawer-note">{props.footerNote}</p>}
+          {props.footerNote && <p className="project-drawer-note">{props.footerNote}</p>}
           <button type="button" className="button" disabled={props.saving} onClick={props.onClose}>
             取消
           </button>
@@ -48,11 +48,11 @@ export function ProjectDrawer(props: ProjectDrawerProps) {
     >
       {props.lead}
       {props.error && (
-        <p className="form-alert drawer-error" role="alert">
+        <p className="form-alert project-drawer-error" role="alert">
           {props.error}
         </p>
       )}
-      <fieldset className="drawer-form" disabled={props.saving}>
+      <fieldset className="project-drawer-form" disabled={props.saving}>
         {props.children}
       </fieldset>
     </ActionDrawer>

@@ -81,7 +81,7 @@ export function ProjectEditDrawer({ detail, onClose, onSaved }: ProjectEditDrawe
       error={saveError}
       lead={
         optionsFailed && (
-          <p className="form-alert drawer-warning" role="status">
+          <p className="form-alert project-drawer-warning" role="status">
             {OPTIONS_FAILED_TEXT}
           </p>
         )
@@ -188,7 +188,7 @@ export function ProjectEditDrawer({ detail, onClose, onSaved }: ProjectEditDrawe
         <FormField label="项目备注" htmlFor={`${id}-notes`}>
           <textarea id={`${id}-notes`} rows={4} maxLength={500} value={form.notes} onChange={(e) => set('notes', e.target.value)} />
         </FormField>
-        <p className="form-hint">保存后将更新真实 PostgreSQL 项目资料，并刷新当前详情页。</p>
+        <p className="project-form-hint">保存后将更新真实 PostgreSQL 项目资料，并刷新当前详情页。</p>
       </FormSection>
     </ProjectDrawer>
   );

@@ -15,17 +15,17 @@ export interface StageTrackProps {
 export function ProjectStageProgress({ stage, labels }: StageTrackProps) {
   const states = stepStates(stage);
   return (
-    <ol className="stage-track" aria-label={`项目阶段：${stageLabel(stage)}`}>
+    <ol className="project-stage-track" aria-label={`项目阶段：${stageLabel(stage)}`}>
       {states.map((state, index) => (
         <li
           key={labels[index]}
-          className={`stage-track__step stage-track__step--${state}`}
+          className={`project-stage-track__step project-stage-track__step--${state}`}
           aria-current={state === 'current' ? 'step' : undefined}
         >
-          <span className="stage-track__dot" aria-hidden="true">
+          <span className="project-stage-track__dot" aria-hidden="true">
             {state === 'done' ? <Check size={12} strokeWidth={3} /> : index + 1}
           </span>
-          <span className="stage-track__label">{labels[index]}</span>
+          <span className="project-stage-track__label">{labels[index]}</span>
         </li>
       ))}
     </ol>
@@ -34,9 +34,9 @@ export function ProjectStageProgress({ stage, labels }: StageTrackProps) {
 
 export function PersonBadge({ name, initial, size = 'small' }: { name: string; initial?: string; size?: 'small' | 'medium' }) {
   return (
-    <span className="person-badge">
+    <span className="project-person-badge">
       <Avatar name={name} initial={initial || initialOf(name)} size={size} tone={personTone({ name })} />
-      <span className="person-badge__name">{name}</span>
+      <span className="project-person-badge__name">{name}</span>
     </span>
   );
 }
@@ -52,20 +52,20 @@ export interface RelationPathProps {
 /** "我" → connector → candidate, or a note that no core relationship exists. */
 export function RelationPath(props: RelationPathProps & { introduction?: boolean }) {
   if (!props.connectorName || !props.candidateName) {
-    return <p className="muted-note">尚未建立项目核心关系</p>;
+    return <p className="project-muted-note">尚未建立项目核心关系</p>;
   }
   return (
-    <div className="relation-path">
-      <div className="relation-path__chain">
+    <div className="project-relation-path">
+      <div className="project-relation-path__chain">
         <PersonBadge name={ME} initial={ME} />
-        <ArrowRight size={14} aria-label="到" className="relation-path__arrow" />
+        <ArrowRight size={14} aria-label="到" className="project-relation-path__arrow" />
         <PersonBadge name={props.connectorName} initial={props.connectorInitial} />
-        <ArrowRight size={14} aria-label="到" className="relation-path__arrow" />
+        <ArrowRight size={14} aria-label="到" className="project-relation-path__arrow" />
         <PersonBadge name={props.candidateName} initial={props.candidateInitial} />
       </div>
-      <p className="relation-path__label">{`${props.relationshipLabel || '已记录关系'} · 可信路径`}</p>
+      <p className="project-relation-path__label">{`${props.relationshipLabel || '已记录关系'} · 可信路径`}</p>
       {props.introduction && (
-        <p className="relation-path__intro">{`${props.connectorName}可直接引荐${props.candidateName}`}</p>
+        <p className="project-relation-path__intro">{`${props.connectorName}可直接引荐${props.candidateName}`}</p>
       )}
     </div>
   );

@@ -71,7 +71,7 @@ export function ProjectProgressDrawer({ detail, onClose, onSaved }: ProjectProgr
       <FormSection title="本次进展">
         <ToggleGroup
           label="进展方式"
-          className="toggle-group--segmented channel-group"
+          className="toggle-group--segmented project-channel-group"
           options={CHANNELS}
           value={form.channel}
           onSelect={(value) => set('channel', value)}
@@ -142,14 +142,14 @@ export function ProjectProgressDrawer({ detail, onClose, onSaved }: ProjectProgr
       <FormSection
         title="下一步行动"
         aside={
-          <label className="switch">
+          <label className="project-switch">
             <input
               type="checkbox"
               role="switch"
               checked={form.scheduleNext}
               onChange={(e) => set('scheduleNext', e.target.checked)}
             />
-            <span className="switch__track" aria-hidden="true" />
+            <span className="project-switch__track" aria-hidden="true" />
             同步新的行动
           </label>
         }
@@ -186,7 +186,7 @@ export function ProjectProgressDrawer({ detail, onClose, onSaved }: ProjectProgr
             />
           </FormField>
         </div>
-        <p className="form-hint">{progressHint(form.scheduleNext)}</p>
+        <p className="project-form-hint">{progressHint(form.scheduleNext)}</p>
       </FormSection>
     </ProjectDrawer>
   );

@@ -287,8 +287,8 @@ interface FilterSelectProps {
 
 function FilterSelect({ label, value, options, onChange }: FilterSelectProps) {
   return (
-    <label className="filter-select">
-      <span className="filter-select__label">{label}：</span>
+    <label className="project-filter-select">
+      <span className="project-filter-select__label">{label}：</span>
       <SelectField value={value} options={[{ value: ALL, label: '全部' }, ...options]} onChange={onChange} />
     </label>
   );
@@ -311,9 +311,9 @@ function ProjectList({
         项目机会
       </h2>
       {projects.length === 0 ? (
-        <div className="empty-state">
-          <p className="empty-state__title">暂无项目机会</p>
-          <p className="empty-state__text">将资源对接转为项目后，会在这里统一推进。</p>
+        <div className="project-empty-state">
+          <p className="project-empty-state__title">暂无项目机会</p>
+          <p className="project-empty-state__text">将资源对接转为项目后，会在这里统一推进。</p>
         </div>
       ) : (
         <table className="project-table">
@@ -337,29 +337,29 @@ function ProjectList({
                 onClick={() => onSelect(p.id)}
               >
                 <td>
-                  <button type="button" className="row-button" onClick={() => onSelect(p.id)}>
+                  <button type="button" className="project-row-button" onClick={() => onSelect(p.id)}>
                     {p.name}
                   </button>
                 </td>
                 <td>{p.organizationName || '未关联组织'}</td>
                 <td>{p.sourceResourceTitle || '手动录入'}</td>
                 <td>
-                  <span className="person-badge">
+                  <span className="project-person-badge">
                     <Avatar
                       name={p.ownerName || ME}
                       initial={p.ownerInitial || ME}
                       size="small"
                       tone={personTone({ name: p.ownerName || ME })}
                     />
-                    <span className="person-badge__name">{p.ownerName}</span>
+                    <span className="project-person-badge__name">{p.ownerName}</span>
                   </span>
                 </td>
                 <td>{stageLabel(p.stage)}</td>
-                <td className={p.status === 'risk' ? 'next-cell next-cell--overdue' : 'next-cell'}>
+                <td className={p.status === 'risk' ? 'project-next-cell project-next-cell--overdue' : 'project-next-cell'}>
                   {formatNextActionCell(p.nextActionAt, p.status, now)}
                 </td>
                 <td>
-                  <span className={`status-pill status-pill--${p.status}`}>{statusLabel(p.status)}</span>
+                  <span className={`project-status-pill project-status-pill--${p.status}`}>{statusLabel(p.status)}</span>
                 </td>
               </tr>
             ))}
@@ -383,41 +383,41 @@ function ProjectSummaryPanel({ project }: { project: Project | undefined }) {
         项目摘要
       </h2>
       {!project ? (
-        <p className="muted-note">选择项目后查看推进摘要</p>
+        <p className="project-muted-note">选择项目后查看推进摘要</p>
       ) : (
         <>
           <div className="project-summary__head">
-            <span className="stage-tag">{stageLabel(project.stage)}</span>
+            <span className="project-stage-tag">{stageLabel(project.stage)}</span>
             <h3 className="project-summary__name">{project.name}</h3>
             <p className="project-summary__meta">
               {project.organizationName || '未关联组织'}
-              <span className={`status-pill status-pill--${project.status}`}>{statusLabel(project.status)}</span>
+              <span className={`project-status-pill project-status-pill--${project.status}`}>{statusLabel(project.status)}</span>
             </p>
           </div>
           <ProjectStageProgress stage={project.stage} labels={SUMMARY_TRACK_LABELS} />
-          <section className="summary-block" aria-label="核心关系">
-            <h4 className="summary-block__title">核心关系</h4>
+          <section className="project-summary-block" aria-label="核心关系">
+            <h4 className="project-summary-block__title">核心关系</h4>
             <RelationPath {...project} />
           </section>
-          <section className="summary-block" aria-label="关联资源">
-            <h4 className="summary-block__title">关联资源</h4>
+          <section className="project-summary-block" aria-label="关联资源">
+            <h4 className="project-summary-block__title">关联资源</h4>
             {project.sourceResourceTitle ? (
               <>
-                <p className="summary-block__meta">
+                <p className="project-summary-block__meta">
                   {`${project.sourceResourceType === 'demand' ? '需求' : '供给'} · ${project.sourceResourceIndustry || '未分类'}`}
                 </p>
-                <p className="summary-block__text">{project.sourceResourceTitle}</p>
+                <p className="project-summary-block__text">{project.sourceResourceTitle}</p>
               </>
             ) : (
-              <p className="muted-note">未关联资源</p>
+              <p className="project-muted-note">未关联资源</p>
             )}
           </section>
-          <section className="summary-block" aria-label="下一步行动">
-            <h4 className="summary-block__title">下一步行动</h4>
-            <p className="summary-block__meta">
+          <section className="project-summary-block" aria-label="下一步行动">
+            <h4 className="project-summary-block__title">下一步行动</h4>
+            <p className="project-summary-block__meta">
               {formatPlannedTime(project.nextActionAt)} · 负责人：{project.nextActionOwnerName || ME}
             </p>
-            <p className="summary-block__text">{project.nextActionTitle || '暂无下一步行动'}</p>
+            <p className="project-summary-block__text">{project.nextActionTitle || '暂无下一步行动'}</p>
           </section>
           <div className="project-summary__actions">
             <button type="button" className="button button--primary" onClick={() => openProject(project.id)}>
@@ -445,9 +445,9 @@ function ArchivedProjectList({
   return (
     <section className="project-card project-list" aria-label="已归档项目">
       {projects.length === 0 ? (
-        <div className="empty-state">
-          <p className="empty-state__title">没有找到已归档项目</p>
-          <p className="empty-state__text">请调整搜索或筛选条件</p>
+        <div className="project-empty-state">
+          <p className="project-empty-state__title">没有找到已归档项目</p>
+          <p className="project-empty-state__text">请调整搜索或筛选条件</p>
         </div>
       ) : (
         <table className="project-table">
@@ -469,7 +469,7 @@ function ArchivedProjectList({
                 onClick={() => onSelect(p.id)}
               >
                 <td>
-                  <button type="button" className="row-button" onClick={() => onSelect(p.id)}>
+                  <button type="button" className="project-row-button" onClick={() => onSelect(p.id)}>
                     {p.name}
                   </button>
                 </td>
@@ -477,7 +477,7 @@ function ArchivedProjectList({
                 <td className="project-table__result">{p.finalResult || p.reason}</td>
                 <td>{formatMonthDay(p.closedAt)}</td>
                 <td>
-                  <span className={`conclusion-pill conclusion-pill--${p.conclusion}`}>{conclusionLabel(p.conclusion)}</span>
+                  <span className={`project-conclusion-pill project-conclusion-pill--${p.conclusion}`}>{conclusionLabel(p.conclusion)}</span>
                 </td>
               </tr>
             ))}
@@ -503,20 +503,20 @@ function ArchivedProjectSummary({
   return (
     <aside className="project-card project-summary" aria-label="已归档项目摘要">
       {!project ? (
-        <p className="muted-note">选择已归档项目查看关闭结论</p>
+        <p className="project-muted-note">选择已归档项目查看关闭结论</p>
       ) : (
         <>
           <div className="project-summary__head">
             <p className="project-summary__tags">
-              <span className={`conclusion-pill conclusion-pill--${project.conclusion}`}>{conclusionLabel(project.conclusion)}</span>
-              <span className="stage-tag">已归档</span>
+              <span className={`project-conclusion-pill project-conclusion-pill--${project.conclusion}`}>{conclusionLabel(project.conclusion)}</span>
+              <span className="project-stage-tag">已归档</span>
             </p>
             <h3 className="project-summary__name">{project.name}</h3>
             <p className="project-summary__meta">
               {`${project.organizationName || '未关联组织'} · 负责人${project.ownerName || ME}`}
             </p>
           </div>
-          <dl className="fact-list">
+          <dl className="project-fact-list">
             <div>
               <dt>关闭日期</dt>
               <dd>{formatDay(project.closedAt)}</dd>
@@ -534,10 +534,10 @@ function ArchivedProjectSummary({
               <dd>{project.finalResult || '未填写最终成果'}</dd>
             </div>
           </dl>
-          <section className="summary-block" aria-label="最近归档记录">
-            <h4 className="summary-block__title">最近归档记录</h4>
-            <p className="summary-block__meta">{`${formatMonthDayTime(project.archivedAt)} ${project.archiveOwnerName}`}</p>
-            <p className="summary-block__text">{`关闭项目并归档，结论：${conclusionLabel(project.conclusion)}`}</p>
+          <section className="project-summary-block" aria-label="最近归档记录">
+            <h4 className="project-summary-block__title">最近归档记录</h4>
+            <p className="project-summary-block__meta">{`${formatMonthDayTime(project.archivedAt)} ${project.archiveOwnerName}`}</p>
+            <p className="project-summary-block__text">{`关闭项目并归档，结论：${conclusionLabel(project.conclusion)}`}</p>
           </section>
           {error && (
             <p className="form-alert" role="alert">
