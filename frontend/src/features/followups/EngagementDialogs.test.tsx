@@ -40,6 +40,10 @@ describe('QuickRecordDialog', () => {
       '张伟 · 远山资本',
       '李雷 · 未填写公司',
     ]);
+    // Enter in the search takes the first offered contact; it saves nothing.
+    await user.keyboard('{Enter}');
+    expect(screen.getByRole('option', { name: '张伟 · 远山资本', selected: true })).toBeInTheDocument();
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
   });
 
   it('puts only the contacts in view into the document, also with 10,000 of them', async () => {

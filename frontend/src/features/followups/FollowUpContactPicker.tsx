@@ -51,6 +51,16 @@ export function FollowUpContactPicker({
           aria-invalid={error ? true : undefined}
           aria-describedby={error ? errorId : undefined}
           onChange={(event) => onSearch(event.target.value)}
+          onKeyDown={(event) => {
+            // Enter takes the first offered contact instead of sending the form.
+            if (event.key !== 'Enter') return;
+            event.preventDefault();
+            const first = offered[0];
+            if (search.trim() && first) {
+              onChoose(first.id);
+              onSearch('');
+            }
+          }}
         />
       </div>
       {error && (

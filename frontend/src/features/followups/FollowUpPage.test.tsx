@@ -125,8 +125,10 @@ describe('FollowUpPage', () => {
     expect(within(drawer).getByText('请选择跟进对象')).toBeInTheDocument();
     expect(within(drawer).getByText('请填写行动事项')).toBeInTheDocument();
 
-    await user.click(within(drawer).getByRole('button', { name: /周明远/ }));
+    // Enter in the picker's search takes the first match instead of sending.
+    await user.type(within(drawer).getByPlaceholderText('搜索姓名、公司或标签'), '远山{Enter}');
     expect(within(drawer).getByText('已选择')).toBeInTheDocument();
+    expect(within(drawer).getByText('远山资本 · 合伙人')).toBeInTheDocument();
     await user.type(within(drawer).getByRole('textbox', { name: /行动事项/ }), '约见面');
     await user.click(within(drawer).getByRole('button', { name: '创建跟进计划' }));
     expect(await within(drawer).findByRole('alert')).toHaveTextContent('联系人不存在');

@@ -156,6 +156,13 @@ export function QuickRecordDialog({ initialValues, onClose }: QuickRecordDialogP
               value={search}
               disabled={busy}
               onChange={(event) => setSearch(event.target.value)}
+              onKeyDown={(event) => {
+                // Enter takes the first matching contact instead of saving.
+                if (event.key !== 'Enter') return;
+                event.preventDefault();
+                const first = options[1];
+                if (search && first) set('personId', first.value);
+              }}
             />
           </div>
           <VirtualListbox
