@@ -87,6 +87,7 @@ flow('plan, complete, record quickly (also across a restart) and set reminders',
   // A quick record from 陈思琪's page: she is preselected, and "已联系"
   // moves her last contact time.
   await page.goto(`${client.url.split('#')[0]}#/people/${chen.id}`);
+  await page.getByText('最近联系：尚未联系').waitFor();
   await page.getByRole('button', { name: '快速记录' }).click();
   const record = page.getByRole('dialog', { name: '快速记录' });
   await record.getByRole('option', { name: '陈思琪 · 未填写公司', selected: true }).waitFor();
@@ -96,6 +97,7 @@ flow('plan, complete, record quickly (also across a restart) and set reminders',
   await record.getByRole('textbox', { name: /记录内容/ }).fill('微信沟通了合作方案');
   await record.getByRole('button', { name: '保存记录' }).click();
   await record.waitFor({ state: 'detached' });
+  await page.getByText('最近联系：今天').waitFor();
   const afterRecord = await business(service.url, 'people.get', token, { id: chen.id });
   assert.ok(afterRecord.lastContactAt, 'the contact record set the last contact time');
   assert.ok(Date.now() - Date.parse(afterRecord.lastContactAt) < 5 * 60_000, afterRecord.lastContactAt);
