@@ -105,11 +105,14 @@ describe('routes and navigation', () => {
   });
 
   it('a member sees no team entry and gets the overview on #/team', async () => {
-    installCorvane();
+    installCorvane({
+      GetNetwork: () =>
+        Promise.resolve({ currentUser: { id: 'u2', name: '陈思琪' }, members: [], people: [], edges: [], followUps: [] }),
+    });
     const user = userEvent.setup();
     window.location.hash = '#/team';
     renderFrame(member);
-    expect(screen.getByRole('heading', { level: 1, name: '关系总览' })).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { level: 1, name: '关系总览' })).toBeInTheDocument();
     await user.click(screen.getByRole('button', { name: '当前用户菜单' }));
     expect(screen.getByText('陈思琪', { selector: 'strong' })).toBeInTheDocument();
     expect(screen.queryByRole('menuitem', { name: '团队与成员' })).not.toBeInTheDocument();

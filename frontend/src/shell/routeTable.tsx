@@ -10,6 +10,7 @@ import type { ReactNode } from 'react';
 import type { Principal } from '../bridge/records';
 import { ContactApprovalsPage } from '../features/contact-access/ContactApprovalsPage';
 import { FollowUpPage } from '../features/followups/FollowUpPage';
+import { NetworkPage } from '../features/network/NetworkPage';
 import { OrganizationDetailPage } from '../features/organizations/OrganizationDetailPage';
 import { OrganizationsPage } from '../features/organizations/OrganizationsPage';
 import { PeoplePage } from '../features/people/PeoplePage';
@@ -19,7 +20,6 @@ import { TeamMembersPage } from '../features/team/TeamMembersPage';
 import { ProjectDetailPage } from '../features/projects/ProjectDetailPage';
 import { ProjectWorkspacePage } from '../features/projects/ProjectWorkspacePage';
 import { workspaceQuery } from '../features/projects/workspaceRules';
-import { PlaceholderPage } from './placeholders';
 import {
   fillPattern,
   matchRoute,
@@ -96,7 +96,7 @@ export const ROUTES: ReadonlyArray<RouteRow> = [
   { pattern: '#/organizations', page: 'organizations', nav: 'organizations', screen: () => <OrganizationsPage /> },
   { pattern: '#/people', page: 'people', nav: 'people', screen: () => <PeoplePage /> },
   // Anything else, also an empty hash and "#/overview".
-  { pattern: '*', page: 'overview', nav: 'overview', href: '#/overview', screen: () => <PlaceholderPage title="关系总览" /> },
+  { pattern: '*', page: 'overview', nav: 'overview', href: '#/overview', screen: () => <NetworkPage /> },
 ];
 
 const FALLBACK = ROUTES[ROUTES.length - 1]!;

@@ -1,0 +1,279 @@
+import { Check, Maximize2, Plus, ZoomIn, ZoomOut } from 'lucide-react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import type { NetworkPerson } from '../../bridge/records';
+import { Avatar } from '../../components/Avatar';
+import { VirtualList } from '../../components/VirtualList';
+import {
+  CARD_HEIGHT,
+  cardWidth,
+  companyLine,
+  companyLineOrPending,
+  computeConnectors,
+  connectorsInView,
+  fitZoom,
+  footerCountText,
+  initialOf,
+  nodesInView,
+  ownerText,
+  selectedPath,
+  zoomIn,
+  zoomOut,
+  type Connector,
+  type LayoutNode,
+  type NetworkLayout,
+  type NetworkScope,
+  type Rect,
+} from './networkRules';
+
+// Layout units drawn beyond each side of the viewport, so a short scroll
+// finds its cards already there.
+const OVERSCAN = 240;
+
+export interface PersonNodeProps {
+  node: LayoutNode;
+  width: number;
+  selected: boolean;
+  currentUserId: string;
+  onSelect: (id: string) => void;
+}
+
+/** One contact card on the canvas. */
+export const PersonNode = memo(function PersonNode({ node, width, selected, currentUserId, onSelect }: PersonNodeProps) {
+  const { person } = node;
+  const known = person.acquaintances?.length ?? 0;
+  return (
+    <button
+      type="button"
+      className={`network-node network-node--tone-${node.tone}${node.context ? ' network-node--context' : ''}${
+        selected ? ' network-node--selected' : ''
+      }`}
+      style={{ left: node.x, top: node.y, width, height: CARD_HEIGHT }}
+      aria-pressed={selected}
+      onClick={() => onSelect(person.id)}
+    >
+      {node.context && <span className="network-node__badge">团队关联</span>}
+      <span className="network-node__head">
+        <Avatar name={person.name} initial={initialOf(person.name)} tone={node.tone} size="small" />
+        <span className="network-node__name">{person.name}</span>
+        {selected && <Check className="network-node__mark" size={16} aria-label="已选中" />}
+      </span>
+      <span className="network-node__line">{companyLineOrPending(person)}</span>
+      <span className="network-node__meta">
+        <span>维护：{ownerText(person, currentUserId)}</span>
+        {known > 1 && <span className="network-node__known">{known} 位成员认识</span>}
+      </span>
+    </button>
+  );
+});
+
+const ConnectorPath = memo(function ConnectorPath({ connector }: { connector: Connector }) {
+  const className = [
+    'network-edge',
+    connector.introduction && 'network-edge--introduction',
+    connector.context && 'network-edge--context',
+    connector.active && 'network-edge--active',
+  ]
+    .filter(Boolean)
+    .join(' ');
+  return (
+    <g className={className}>
+      <path d={connector.d} />
+      {connector.active && (
+        <text x={connector.label.x} y={connector.label.y} textAnchor="middle">
+          {connector.edge.label}
+        </text>
+      )}
+    </g>
+  );
+});
+
+export interface NetworkGraphProps {
+  layout: NetworkLayout;
+  scope: NetworkScope;
+  people: ReadonlyArray<NetworkPerson>;
+  currentUserId: string;
+  /** Id of the contact the inspector shows ('' for none). */
+  selectedId: string;
+  onSelect: (id: string) => void;
+  onEditRelationship: (person: NetworkPerson) => void;
+  onCreate: () => void;
+}
+
+/** The canvas of cards and connectors, its zoom, the unlinked contacts and the footer. */
+export function NetworkGraph({
+  layout,
+  scope,
+  people,
+  currentUserId,
+  selectedId,
+  onSelect,
+  onEditRelationship,
+  onCreate,
+}: NetworkGraphProps) {
+  const viewportRef = useRef<HTMLDivElement>(null);
+  const [zoom, setZoom] = useState(1);
+  const [view, setView] = useState<Rect>({ x: 0, y: 0, width: 1600, height: 1200 });
+  const frame = useRef(0);
+  const w = cardWidth(scope);
+
+  const measure = useCallback(() => {
+    const box = viewportRef.current;
+    if (!box) return;
+    setView((old) => {
+      const next = {
+        x: box.scrollLeft / zoom - OVERSCAN,
+        y: box.scrollTop / zoom - OVERSCAN,
+        width: (box.clientWidth || 1600) / zoom + 2 * OVERSCAN,
+        height: (box.clientHeight || 1200) / zoom + 2 * OVERSCAN,
+      };
+      return old.x === next.x && old.y === next.y && old.width === next.width && old.height === next.height ? old : next;
+    });
+  }, [zoom]);
+
+  const fit = useCallback(() => {
+    const box = viewportRef.current;
+    if (!box || box.clientWidth === 0) return;
+    setZoom(fitZoom(box.clientWidth, box.clientHeight, layout.width, layout.height));
+  }, [layout.width, layout.height]);
+
+  // Fit when the viewport appears, resizes, or the canvas changes size.
+  useLayoutEffect(() => {
+    fit();
+    const box = viewportRef.current;
+    if (!box || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => fit());
+    observer.observe(box);
+    return () => observer.disconnect();
+  }, [fit]);
+
+  useLayoutEffect(measure, [measure, layout]);
+  useEffect(() => () => cancelAnimationFrame(frame.current), []);
+
+  function onScroll() {
+    cancelAnimationFrame(frame.current);
+    frame.current = requestAnimationFrame(measure);
+  }
+
+  const connectors = useMemo(() => computeConnectors(layout, scope, selectedId), [layout, scope, selectedId]);
+  const shownNodes = useMemo(() => nodesInView(layout.nodes, scope, view), [layout.nodes, scope, view]);
+  const shownConnectors = useMemo(() => connectorsInView(connectors, view), [connectors, view]);
+  const path = useMemo(() => selectedPath(layout, people, selectedId), [layout, people, selectedId]);
+  const title = scope === 'mine' ? '我的关系网络' : '团队关系网络';
+
+  return (
+    <section className="panel network-graph" aria-labelledby="network-graph-title">
+      <header className="network-graph__header">
+        <h2 id="network-graph-title">{title}</h2>
+        <div className="network-graph__zoom" role="group" aria-label="缩放">
+          <button type="button" className="button button--ghost button--small" onClick={fit}>
+            <Maximize2 size={14} aria-hidden="true" />
+            适应画布
+          </button>
+          <button type="button" className="icon-button" aria-label="缩小关系图" onClick={() => setZoom(zoomOut)}>
+            <ZoomOut size={16} aria-hidden="true" />
+          </button>
+          <span className="network-graph__zoom-value" aria-live="polite">
+            {Math.round(zoom * 100)}%
+          </span>
+          <button type="button" className="icon-button" aria-label="放大关系图" onClick={() => setZoom(zoomIn)}>
+            <ZoomIn size={16} aria-hidden="true" />
+          </button>
+        </div>
+      </header>
+
+      <div className="network-graph__viewport" ref={viewportRef} onScroll={onScroll} data-zoom={zoom}>
+        {layout.nodes.length > 0 ? (
+          <div className="network-graph__sizer" style={{ width: layout.width * zoom, height: layout.height * zoom }}>
+            <div
+              className="network-graph__canvas"
+              style={{ width: layout.width, height: layout.height, transform: `scale(${zoom})` }}
+              aria-label={title}
+              role="group"
+            >
+              {layout.groups.map((g) => (
+                <span key={g.ownerId} className={`network-group network-group--tone-${g.tone}`} style={{ left: g.x, top: 20 }}>
+                  {g.name} · {g.count} 人
+                </span>
+              ))}
+              <svg className="network-graph__edges" width={layout.width} height={layout.height} aria-hidden="true">
+                {shownConnectors.map((c) => (
+                  <ConnectorPath key={c.edge.id} connector={c} />
+                ))}
+              </svg>
+              {shownNodes.map((node) => (
+                <PersonNode
+                  key={node.person.id}
+                  node={node}
+                  width={w}
+                  selected={node.person.id === selectedId}
+                  currentUserId={currentUserId}
+                  onSelect={onSelect}
+                />
+              ))}
+            </div>
+          </div>
+        ) : layout.ownedCount > 0 ? (
+          <div className="network-graph__empty">
+            <p className="network-graph__empty-title">还没有已记录的关系路径</p>
+            <p>选择下方人物补充你的认识来源。</p>
+          </div>
+        ) : (
+          <div className="network-graph__empty">
+            <p className="network-graph__empty-title">这个范围内暂无人脉</p>
+            <p>添加人脉，或切换到团队人脉查看。</p>
+            <button type="button" className="button button--primary" onClick={onCreate}>
+              <Plus size={16} aria-hidden="true" />
+              新增人脉
+            </button>
+          </div>
+        )}
+      </div>
+
+      {layout.unconnected.length > 0 && (
+        <section className="network-waiting" aria-labelledby="network-waiting-title">
+          <h3 id="network-waiting-title">待补充关系 {layout.unconnected.length}</h3>
+          <VirtualList
+            items={layout.unconnected}
+            rowHeight={56}
+            getKey={(p) => p.id}
+            label="待补充关系"
+            listRole="list"
+            rowRole="listitem"
+            className={`network-waiting__list${layout.unconnected.length > 3 ? ' network-waiting__list--long' : ''}`}
+            renderRow={(p) => (
+              <div className={`network-waiting__row${p.id === selectedId ? ' network-waiting__row--selected' : ''}`}>
+                <button type="button" className="network-waiting__person" aria-pressed={p.id === selectedId} onClick={() => onSelect(p.id)}>
+                  <Avatar name={p.name} initial={initialOf(p.name)} size="small" tone={p.ownerId === currentUserId ? 0 : 1} />
+                  <span className="network-waiting__name">{p.name}</span>
+                  {companyLine(p) && <span className="network-waiting__line">{companyLine(p)}</span>}
+                  <span className="network-waiting__owner">维护：{ownerText(p, currentUserId)}</span>
+                </button>
+                <button type="button" className="button button--small" onClick={() => onEditRelationship(p)}>
+                  补充关系
+                </button>
+              </div>
+            )}
+          />
+        </section>
+      )}
+
+      <footer className="network-graph__footer">
+        {path ? (
+          <div className="network-graph__path">
+            <strong>选中关系路径</strong>
+            <span>
+              {path.source.name} → {path.target.name}
+            </span>
+            <span className="network-graph__path-label">{path.edge.label}</span>
+            <span>
+              维护成员：{path.source.ownerName} → {path.target.ownerName}
+            </span>
+          </div>
+        ) : (
+          <span>点击人物查看详情</span>
+        )}
+        <span className="network-graph__counts">{footerCountText(scope, layout)}</span>
+      </footer>
+    </section>
+  );
+}
