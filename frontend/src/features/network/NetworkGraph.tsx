@@ -28,6 +28,7 @@ import {
 // Layout units drawn beyond each side of the viewport, so a short scroll
 // finds its cards already there.
 const OVERSCAN = 240;
+const WAITING_ROW = 56;
 
 export interface PersonNodeProps {
   node: LayoutNode;
@@ -232,14 +233,15 @@ export function NetworkGraph({
       {layout.unconnected.length > 0 && (
         <section className="network-waiting" aria-labelledby="network-waiting-title">
           <h3 id="network-waiting-title">待补充关系 {layout.unconnected.length}</h3>
+          <div className="network-waiting__box" style={{ height: Math.min(layout.unconnected.length, 3) * WAITING_ROW }}>
           <VirtualList
             items={layout.unconnected}
-            rowHeight={56}
+            rowHeight={WAITING_ROW}
             getKey={(p) => p.id}
             label="待补充关系"
             listRole="list"
             rowRole="listitem"
-            className={`network-waiting__list${layout.unconnected.length > 3 ? ' network-waiting__list--long' : ''}`}
+            className="network-waiting__list"
             renderRow={(p) => (
               <div className={`network-waiting__row${p.id === selectedId ? ' network-waiting__row--selected' : ''}`}>
                 <button type="button" className="network-waiting__person" aria-pressed={p.id === selectedId} onClick={() => onSelect(p.id)}>
@@ -254,6 +256,7 @@ export function NetworkGraph({
               </div>
             )}
           />
+          </div>
         </section>
       )}
 
