@@ -265,10 +265,28 @@ async function main() {
   fs.mkdirSync(out, { recursive: true });
   const base = await startTeamd();
   const session = await api(base, 'POST', '/api/v1/setup/bootstrap', { body: ADMIN });
+  // Modules share one service: a member asked for by several of them is
+  // created once and signed in once.
+  const members = new Map();
   const ctx = {
     base,
     admin: ADMIN,
     token: session.token,
+    async member(input) {
+      if (!members.has(input.username)) {
+        members.set(
+          input.username,
+          (async () => {
+            const created = await api(base, 'POST', '/api/v1/team/members', { token: session.token, body: input });
+            const login = await api(base, 'POST', '/api/v1/auth/login', {
+              body: { username: input.username, password: input.password },
+            });
+            return { ...created, token: login.token };
+          })(),
+        );
+      }
+      return members.get(input.username);
+    },
     api: (method, p, body, token = session.token) => api(base, method, p, { token, body }),
     business: (op, input = {}, token = session.token) =>
       api(base, 'POST', `/api/v1/business/${op}`, { token, body: input }),
@@ -278,6 +296,9 @@ async function main() {
   const modules = fs.existsSync(dir) ? fs.readdirSync(dir).filter((f) => f.endsWith('.mjs')).sort() : [];
   const shots = [];
   for (const file of modules) {
+    // With a name filter only the modules that can match prepare their data.
+    const stem = path.basename(file, '.mjs');
+    if (filter && !`${stem}-`.startsWith(filter) && !filter.startsWith(`${stem}-`)) continue;
     const mod = await import(pathToFileURL(path.join(dir, file)).href);
     for (const s of (await mod.prepare(ctx)) ?? []) {
       const name = `${path.basename(file, '.mjs')}-${s.name}`;

@@ -70,10 +70,8 @@ export async function prepare(ctx) {
 
   // A colleague's contact, protected for the administrator's member, and
   // requests waiting for the administrator.
-  await ctx.api('POST', '/api/v1/team/members', MEMBER, ctx.token);
-  await ctx.api('POST', '/api/v1/team/members', COLLEAGUE, ctx.token);
-  const member = (await ctx.api('POST', '/api/v1/auth/login', { username: MEMBER.username, password: MEMBER.password })).token;
-  const colleague = (await ctx.api('POST', '/api/v1/auth/login', { username: COLLEAGUE.username, password: COLLEAGUE.password })).token;
+  const member = (await ctx.member(MEMBER)).token;
+  const colleague = (await ctx.member(COLLEAGUE)).token;
   const reasons = ['下周洽谈合作，需要电话确认会议时间。', '准备邀请对方参加产品发布会。', '项目对接需要微信沟通细节。'];
   for (const [i, reason] of reasons.entries()) {
     await ctx.business(

@@ -11,8 +11,7 @@ export async function prepare(ctx) {
   // colleague keeps 陈启明 and 周若溪 introduced him.
   const connector = await ctx.business('people.create', { name: '周若溪', company: '星河资本', role: '投资经理', phone: '13900001111', tags: ['医疗'] });
   const colleague = { displayName: '赵成员', username: 'zhao.member', password: 'Member-pass-3', role: 'member', mustChangePassword: false };
-  await ctx.api('POST', '/api/v1/team/members', colleague);
-  const colleagueToken = (await ctx.api('POST', '/api/v1/auth/login', { username: colleague.username, password: colleague.password })).token;
+  const colleagueToken = (await ctx.member(colleague)).token;
   const candidate = await ctx.business('people.create', {
     name: '陈启明', company: '华东医疗集团', role: '信息中心主任', phone: '13900002222', tags: ['医疗', '数字化'],
     industry: '医疗', relationship: 'strong', introducerPersonId: connector.id,
