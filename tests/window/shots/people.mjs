@@ -1,6 +1,7 @@
 // The people directory and its drawer, a person's page (the administrator's
-// own contact with history, and a colleague's protected contact with the
-// request drawer), and the approvals page with its action dialog.
+// own contact with history, and a colleague's contact), and the approvals
+// page with its action dialog. Accounts are named for this module: every
+// module shares one service.
 const PEOPLE = [
   { name: '周明远', company: '远山资本', role: '合伙人', tags: ['投资', '早期'], relationship: 'strong', phone: '13800002026', wechat: 'zhou_my', email: 'zhou@yuanshan.cn', industry: '风险投资', notes: '关注企业服务与硬科技方向，每季度见一次面。' },
   { name: '陈思琪', company: '星河传媒', role: '市场总监', tags: ['媒体'] },
@@ -14,8 +15,8 @@ const PEOPLE = [
   { name: '何嘉禾', company: '嘉禾农业', role: '总经理', tags: [] },
 ];
 
-const MEMBER = { displayName: '赵成员', username: 'zhao.member', password: 'Member-pass-3', role: 'member', mustChangePassword: false };
-const COLLEAGUE = { displayName: '钱负责', username: 'qian.owner', password: 'Owner-pass-2026', role: 'member', mustChangePassword: false };
+const MEMBER = { displayName: '周申请', username: 'people.requester', password: 'Member-pass-3', role: 'member', mustChangePassword: false };
+const COLLEAGUE = { displayName: '钱负责', username: 'people.keeper', password: 'Owner-pass-2026', role: 'member', mustChangePassword: false };
 
 function daysAgo(days, hour = 10) {
   const d = new Date();
@@ -92,6 +93,14 @@ export async function prepare(ctx) {
         await h.waitFor('记录一段值得长期经营的关系');
         await h.type('.drawer input[placeholder="请输入姓名"]', '陈设计');
         await h.type('.drawer input[placeholder^="用空格"]', '设计, 投资，  设计  客户');
+      },
+    },
+    {
+      name: 'row-menu',
+      hash: '#/people',
+      act: async (h) => {
+        await h.click('tbody tr:last-child .people-row__actions .icon-button');
+        await h.waitFor('[role=menu]');
       },
     },
     { name: 'detail', hash: `#/people/${people[0].id}` },
