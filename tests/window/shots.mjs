@@ -312,6 +312,9 @@ async function main() {
   const display = await startXvfb();
   const home = path.join(work, 'home');
   fs.mkdirSync(home, { recursive: true });
+  // No automatic update check: the release origin is not on this machine.
+  fs.mkdirSync(path.join(home, '.config', 'Corvane'), { recursive: true, mode: 0o700 });
+  fs.writeFileSync(path.join(home, '.config', 'Corvane', 'updates.json'), '{"autoCheck":false,"autoDownload":false}\n');
   const env = {
     ...process.env,
     DISPLAY: display,

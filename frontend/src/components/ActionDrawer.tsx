@@ -1,6 +1,7 @@
 import { X } from 'lucide-react';
 import { useId, useRef, useState, type FormEvent, type ReactNode, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
+import { OPEN_SURFACE_MARK } from './openSurface';
 import { useModalLayer } from './useModalLayer';
 
 /** The ways a drawer can be closed. */
@@ -126,6 +127,7 @@ export function ActionDrawer({
       <section
         ref={drawerRef}
         className={className ? `drawer ${className}` : 'drawer'}
+        {...OPEN_SURFACE_MARK}
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
@@ -157,6 +159,7 @@ export function ActionDrawer({
         {onSubmit ? (
           <form
             className="drawer__form"
+            {...OPEN_SURFACE_MARK}
             noValidate
             onSubmit={(event: FormEvent<HTMLFormElement>) => {
               event.preventDefault();

@@ -1,6 +1,7 @@
 import { X } from 'lucide-react';
 import { useId, useRef, type ReactNode, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
+import { OPEN_SURFACE_MARK } from './openSurface';
 import { useModalLayer } from './useModalLayer';
 
 export interface ModalDialogProps {
@@ -75,6 +76,7 @@ export function ModalDialog({
       <section
         ref={panelRef}
         className={className ? `dialog ${className}` : 'dialog'}
+        {...OPEN_SURFACE_MARK}
         role={role}
         aria-modal="true"
         aria-labelledby={titleId}

@@ -4,7 +4,8 @@ import type { Principal } from '../bridge/records';
 import { usePeriodicFollowUps } from './indicators';
 import { QuickRecordDialog } from '../features/followups/QuickRecordDialog';
 import { ReminderSettingsDialog } from '../features/followups/ReminderSettingsDialog';
-import { PlaceholderDialog } from './placeholders';
+import { SoftwareUpdateDialog, useUpdateStatusTracker } from '../features/update';
+import { badgeShown, checksOnOpen } from '../features/update/updateRules';
 import { personIdFromHash } from './routeTable';
 import type { View } from './routes';
 import { Sidebar } from './Sidebar';
@@ -37,6 +38,7 @@ export function AppLayout(props: AppLayoutProps) {
   const [dialog, setDialog] = useState<OpenDialog | null>(null);
 
   usePeriodicFollowUps();
+  const updates = useUpdateStatusTracker();
 
   useEffect(() => {
     function onQuickRecord(event: Event) {
@@ -54,6 +56,11 @@ export function AppLayout(props: AppLayoutProps) {
 
   const close = () => setDialog(null);
 
+  function openSoftwareUpdate() {
+    setDialog({ opening: ++openings, kind: 'software-update' });
+    if (checksOnOpen(updates.status)) void updates.check();
+  }
+
   return (
     <div className={collapsed ? 'app-layout app-layout--collapsed' : 'app-layout'}>
       <Sidebar
@@ -70,15 +77,24 @@ export function AppLayout(props: AppLayoutProps) {
         pendingApprovals={props.pendingApprovals}
         onQuickRecord={openQuickRecordFromTopBar}
         onOpenReminderSettings={() => setDialog({ opening: ++openings, kind: 'reminder-settings' })}
-        onOpenSoftwareUpdate={() => setDialog({ opening: ++openings, kind: 'software-update' })}
-        updateAvailable={false}
+        onOpenSoftwareUpdate={openSoftwareUpdate}
+        updateAvailable={badgeShown(updates.status)}
       />
       <main className="workspace">{props.screen}</main>
       {dialog?.kind === 'quick-record' && (
         <QuickRecordDialog key={dialog.opening} initialValues={dialog.initialValues} onClose={close} />
       )}
       {dialog?.kind === 'reminder-settings' && <ReminderSettingsDialog key={dialog.opening} onClose={close} />}
-      {dialog?.kind === 'software-update' && <PlaceholderDialog title="软件更新" onClose={close} />}
+      {dialog?.kind === 'software-update' && (
+        <SoftwareUpdateDialog
+          key={dialog.opening}
+          status={updates.status}
+          trackerError={updates.error}
+          setStatus={updates.setStatus}
+          check={updates.check}
+          onClose={close}
+        />
+      )}
     </div>
   );
 }

@@ -1,5 +1,3 @@
-import { ModalDialog } from '../components/ModalDialog';
-
 /** Stand-in for a screen that is not built yet: its navigation label only. */
 export function PlaceholderPage({ title }: { title: string }) {
   return (
@@ -9,7 +7,3 @@ export function PlaceholderPage({ title }: { title: string }) {
   );
 }
 
-/** Stand-in for a global dialog that is not built yet. */
-export function PlaceholderDialog({ title, onClose }: { title: string; onClose: () => void }) {
-  return <ModalDialog title={title} onClose={onClose} />;
-}

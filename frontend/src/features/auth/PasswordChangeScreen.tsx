@@ -1,3 +1,4 @@
+import { OPEN_SURFACE_MARK } from '../../components/openSurface';
 import { KeyRound, LoaderCircle, LockKeyhole, ShieldCheck } from 'lucide-react';
 import { useState, type FormEvent } from 'react';
 import { ChangeCurrentPassword } from '../../bridge/backend';
@@ -29,7 +30,7 @@ export function PasswordChangeScreen({ onChanged }: PasswordChangeScreenProps) {
   }
 
   return (
-    <form className="auth-form" onSubmit={submit} noValidate>
+    <form className="auth-form" {...OPEN_SURFACE_MARK} onSubmit={submit} noValidate>
       <AuthHeading title="设置新密码" subtitle="首次登录需要更换管理员设置的初始密码" />
       <PasswordField
         label="当前密码"

@@ -1,3 +1,4 @@
+import { OPEN_SURFACE_MARK } from '../../components/openSurface';
 import { LoaderCircle, LockKeyhole, ShieldCheck, UserRound } from 'lucide-react';
 import { useState, type FormEvent } from 'react';
 import { LoginIdentity } from '../../bridge/backend';
@@ -31,7 +32,7 @@ export function SignInScreen({ initialError = '', onSignedIn }: SignInScreenProp
   }
 
   return (
-    <form className="auth-form" onSubmit={submit} noValidate>
+    <form className="auth-form" {...OPEN_SURFACE_MARK} onSubmit={submit} noValidate>
       <AuthHeading title="登录Corvane" subtitle="使用团队账号继续" />
       <PasswordField
         label="用户名"

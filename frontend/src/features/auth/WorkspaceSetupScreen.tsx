@@ -1,3 +1,4 @@
+import { OPEN_SURFACE_MARK } from '../../components/openSurface';
 import { Building2, LoaderCircle, LockKeyhole, ShieldCheck, UserRound, UserRoundCog } from 'lucide-react';
 import { useState, type FormEvent } from 'react';
 import { BootstrapIdentity } from '../../bridge/backend';
@@ -34,7 +35,7 @@ export function WorkspaceSetupScreen({ onCreated }: WorkspaceSetupScreenProps) {
   }
 
   return (
-    <form className="auth-form" onSubmit={submit} noValidate>
+    <form className="auth-form" {...OPEN_SURFACE_MARK} onSubmit={submit} noValidate>
       <AuthHeading title="创建团队" subtitle="建立第一个工作区与管理员账号" />
       <PasswordField
         label="团队名称"

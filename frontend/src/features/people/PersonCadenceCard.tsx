@@ -4,6 +4,7 @@ import { notifyEngagementChanged } from '../../bridge/events';
 import { errorText } from '../../bridge/helpers';
 import type { PersonCadence } from '../../bridge/records';
 import { ToggleGroup } from '../../components/ToggleGroup';
+import { unsavedMark } from '../../components/openSurface';
 import { useLoad } from '../../hooks/useLoad';
 import { DAY_MS, utcAfter } from '../../lib/dates';
 
@@ -55,7 +56,7 @@ export function PersonCadenceCard({ personId }: { personId: string }) {
   const error = saveError || (loaded.error === undefined ? '' : errorText(loaded.error));
 
   return (
-    <section className="detail-card panel cadence-card" aria-labelledby="cadence-title" data-unsaved={unsaved || undefined}>
+    <section className="detail-card panel cadence-card" aria-labelledby="cadence-title" {...unsavedMark(unsaved)}>
       <header className="detail-card__header">
         <h2 id="cadence-title" className="detail-card__title">
           人脉维护

@@ -1,3 +1,4 @@
+import { OPEN_SURFACE_MARK } from '../../components/openSurface';
 import { KeyRound, ShieldCheck, UserRoundCheck, UserRoundX } from 'lucide-react';
 import { useState } from 'react';
 import { ResetTeamMemberPassword, UpdateTeamMemberRole, UpdateTeamMemberStatus } from '../../bridge/backend';
@@ -79,6 +80,7 @@ export function MemberActionDialog({ member, action, onClose, onDone }: MemberAc
       <form
         id="member-action-form"
         className="member-dialog__form"
+        {...OPEN_SURFACE_MARK}
         noValidate
         onSubmit={(event) => {
           event.preventDefault();

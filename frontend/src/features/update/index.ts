@@ -1,0 +1,3 @@
+export { SoftwareUpdateDialog } from './SoftwareUpdateDialog';
+export { useUpdateStatusTracker } from './useUpdateStatusTracker';
+export type { UpdateStatusTracker } from './useUpdateStatusTracker';
