@@ -177,6 +177,7 @@ function pageScript(shots) {
     .map(
       (s) =>
         `  { file: ${JSON.stringify(s.file)}, hash: ${JSON.stringify(s.hash)}, ` +
+        `as: ${JSON.stringify(s.as ? { username: s.as.username, password: s.as.password } : null)}, ` +
         `act: ${s.act ? `(${s.act.toString()})` : 'null'} },`,
     )
     .join('\n');
@@ -223,6 +224,15 @@ async function main() {
   }
   const shot = SHOTS[step % SHOTS.length];
   const size = step < SHOTS.length ? '1586x992' : '1280x800';
+  // A picture taken as another account (its "as"), else as the administrator.
+  const want = shot.as || CRED;
+  const auth = await window.corvane.GetAuthState();
+  if (!auth.user || auth.user.username !== want.username) {
+    if (auth.authenticated) await window.corvane.LogoutIdentity();
+    await window.corvane.LoginIdentity({ username: want.username, password: want.password, remember: false });
+    location.reload();
+    return;
+  }
   await until(() => document.querySelector('nav'), 15000);
   await settle();
   try {

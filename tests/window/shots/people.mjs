@@ -105,9 +105,17 @@ export async function prepare(ctx) {
     },
     { name: 'detail', hash: `#/people/${people[0].id}` },
     { name: 'detail-introduced', hash: `#/people/${introduced.id}` },
-    // The administrator is not the colleague's contact's maintainer but sees everything;
-    // the protected view is photographed from the member's side in the e2e flow.
-    { name: 'detail-colleague', hash: `#/people/${colleagues.id}` },
+    // The member sees the colleague's contact protected, and asks for it.
+    { name: 'detail-protected', hash: `#/people/${colleagues.id}`, as: MEMBER },
+    {
+      name: 'request-drawer',
+      hash: `#/people/${colleagues.id}`,
+      as: MEMBER,
+      act: async (h) => {
+        await h.click('.contact-card__request .button');
+        await h.waitFor('提交查看申请');
+      },
+    },
     { name: 'approvals', hash: '#/approvals' },
     {
       name: 'approve-dialog',
