@@ -1,7 +1,12 @@
 // Time texts, identifiers and masks of the team service.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "access.h"
+#include "business/operations.h"
+#include "service.h"
 #include "util.h"
 
 namespace corvane::teamd {
@@ -63,6 +68,20 @@ TEST(Masks, KeepTheFormWithoutTheValue) {
   EXPECT_EQ(maskEmail("zhang.san@corp.cn"), "z***@corp.cn");
   EXPECT_EQ(maskEmail("no-at-sign"), "***");
   EXPECT_EQ(maskEmail("@corp.cn"), "***");
+}
+
+TEST(Operations, TheServiceServesExactlyTheClientsCatalogue) {
+  const auto path = std::filesystem::temp_directory_path() / ("teamd-ops-" + newUuid() + ".db");
+  {
+    auto store = Store::open(path.string());
+    ASSERT_TRUE(store.has_value()) << store.error().text();
+    Service service(std::move(*store));
+    std::set<std::string> served;
+    for (const auto& [name, handler] : service.operations()) served.insert(name);
+    const std::set<std::string> catalogue(business::kOperationNames.begin(), business::kOperationNames.end());
+    EXPECT_EQ(served, catalogue);
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
 }
 
 }  // namespace

@@ -179,48 +179,9 @@ void App::bindRecord(OperationTable& t, std::string name,
 
 void App::bindBusinessOperations(OperationTable& t) {
   using business::Client;
-  // People
-  bindNone(t, "ListPeople", &Client::ListPeople);
-  bindId(t, "GetPerson", &Client::GetPerson);
-  bindRecord(t, "CreatePerson", &Client::CreatePerson);
-  // Organizations
-  bindNone(t, "ListOrganizations", &Client::ListOrganizations);
-  bindId(t, "GetOrganization", &Client::GetOrganization);
-  bindRecord(t, "CreateOrganization", &Client::CreateOrganization);
-  bindRecord(t, "UpdateOrganization", &Client::UpdateOrganization);
-  // Contact-detail access
-  bindNone(t, "GetContactAccessSummary", &Client::GetContactAccessSummary);
-  bindNone(t, "GetContactAccessWorkspace", &Client::GetContactAccessWorkspace);
-  bindRecord(t, "RequestContactAccess", &Client::RequestContactAccess);
-  bindRecord(t, "DecideContactAccess", &Client::DecideContactAccess);
-  bindRecord(t, "RevokeContactAccess", &Client::RevokeContactAccess);
-  // Follow-ups and engagement
-  bindNone(t, "ListFollowUps", &Client::ListFollowUps);
-  bindRecord(t, "CreateFollowUp", &Client::CreateFollowUp);
-  bindRecord(t, "CompleteFollowUp", &Client::CompleteFollowUp);
-  bindNone(t, "GetReminderPreferences", &Client::GetReminderPreferences);
-  bindRecord(t, "SaveReminderPreferences", &Client::SaveReminderPreferences);
-  bindId(t, "GetPersonCadence", &Client::GetPersonCadence);
-  bindRecord(t, "SavePersonCadence", &Client::SavePersonCadence);
-  bindRecord(t, "SaveQuickRecord", &Client::SaveQuickRecord);
-  // Projects
-  bindId(t, "GetProjectWorkspace", &Client::GetProjectWorkspace);
-  bindNone(t, "GetProjectCreateOptions", &Client::GetProjectCreateOptions);
-  bindId(t, "GetProjectDetail", &Client::GetProjectDetail);
-  bindRecord(t, "RecordProjectProgress", &Client::RecordProjectProgress);
-  bindRecord(t, "UpdateProject", &Client::UpdateProject);
-  bindRecord(t, "ArchiveProject", &Client::ArchiveProject);
-  bindRecord(t, "ReactivateProject", &Client::ReactivateProject);
-  bindRecord(t, "CreateProject", &Client::CreateProject);
-  // Resources and matching
-  bindId(t, "GetResourceMatching", &Client::GetResourceMatching);
-  bindRecord(t, "CreateResource", &Client::CreateResource);
-  bindRecord(t, "CreateResourceIntroduction", &Client::CreateResourceIntroduction);
-  // Relationship network and overview
-  bindNone(t, "GetNetwork", &Client::GetNetwork);
-  bindId(t, "GetPersonalRelationship", &Client::GetPersonalRelationship);
-  bindRecord(t, "SavePersonalRelationship", &Client::SavePersonalRelationship);
-  bindNone(t, "GetOverview", &Client::GetOverview);
+#define CORVANE_BIND(bound, wire, kind, in, out) bind##kind(t, #bound, &Client::bound);
+  CORVANE_BUSINESS_OPERATIONS(CORVANE_BIND)
+#undef CORVANE_BIND
 }
 
 // Update operations need neither a token nor the service address.

@@ -116,103 +116,23 @@ class Client {
     return decodeAnswer<T>(response->body);
   }
 
-  // One method per business operation, named as the bound operation of the
-  // same name. Each sends its input unchanged (nothing: "{}"; an identifier:
-  // {"id": id}, also when empty; a record: every key, as given) and returns
-  // what call() returns, unchanged. A list answer of null stays absent.
-
-  // "people.list", "people.get", "people.create"
-  Result<std::optional<std::vector<people::Person>>> ListPeople(const Context& ctx,
-                                                                const std::string& token) const;
-  Result<people::Person> GetPerson(const Context& ctx, const std::string& token,
-                                   const std::string& id) const;
-  Result<people::Person> CreatePerson(const Context& ctx, const std::string& token,
-                                      const people::CreatePersonInput& input) const;
-
-  // "organizations.list", "organizations.get", "organizations.create", "organizations.update"
-  Result<std::optional<std::vector<organizations::Summary>>> ListOrganizations(
-      const Context& ctx, const std::string& token) const;
-  Result<organizations::Detail> GetOrganization(const Context& ctx, const std::string& token,
-                                                const std::string& id) const;
-  Result<organizations::Detail> CreateOrganization(const Context& ctx, const std::string& token,
-                                                   const organizations::SaveInput& input) const;
-  Result<organizations::Detail> UpdateOrganization(const Context& ctx, const std::string& token,
-                                                   const organizations::UpdateInput& input) const;
-
-  // "contact-access.summary", "contact-access.list", "contact-access.request",
-  // "contact-access.decide", "contact-access.revoke"
-  Result<contactaccess::Summary> GetContactAccessSummary(const Context& ctx,
-                                                         const std::string& token) const;
-  Result<contactaccess::Workspace> GetContactAccessWorkspace(const Context& ctx,
-                                                             const std::string& token) const;
-  Result<contactaccess::Record> RequestContactAccess(
-      const Context& ctx, const std::string& token, const contactaccess::RequestInput& input) const;
-  Result<contactaccess::Record> DecideContactAccess(
-      const Context& ctx, const std::string& token,
-      const contactaccess::DecisionInput& input) const;
-  Result<contactaccess::Record> RevokeContactAccess(const Context& ctx, const std::string& token,
-                                                    const contactaccess::RevokeInput& input) const;
-
-  // "followups.list", "followups.create", "followups.complete"
-  Result<std::optional<std::vector<followups::Task>>> ListFollowUps(const Context& ctx,
-                                                                    const std::string& token) const;
-  Result<followups::Task> CreateFollowUp(const Context& ctx, const std::string& token,
-                                         const followups::CreateInput& input) const;
-  Result<followups::CompletionResult> CompleteFollowUp(const Context& ctx, const std::string& token,
-                                                       const followups::CompleteInput& input) const;
-
-  // "engagement.preferences", "engagement.preferences.update", "engagement.cadence",
-  // "engagement.cadence.update", "engagement.record.create"
-  Result<engagement::Preferences> GetReminderPreferences(const Context& ctx,
-                                                         const std::string& token) const;
-  Result<engagement::Preferences> SaveReminderPreferences(
-      const Context& ctx, const std::string& token, const engagement::Preferences& input) const;
-  Result<engagement::Cadence> GetPersonCadence(const Context& ctx, const std::string& token,
-                                               const std::string& id) const;
-  Result<engagement::Cadence> SavePersonCadence(const Context& ctx, const std::string& token,
-                                                const engagement::Cadence& input) const;
-  Result<engagement::RecordResult> SaveQuickRecord(const Context& ctx, const std::string& token,
-                                                   const engagement::RecordInput& input) const;
-
-  // "projects.workspace", "projects.options", "projects.detail", "projects.create",
-  // "projects.update", "projects.progress", "projects.archive", "projects.reactivate"
-  Result<projects::Workspace> GetProjectWorkspace(const Context& ctx, const std::string& token,
-                                                  const std::string& id) const;
-  Result<projects::CreateOptions> GetProjectCreateOptions(const Context& ctx,
-                                                          const std::string& token) const;
-  Result<projects::Detail> GetProjectDetail(const Context& ctx, const std::string& token,
-                                            const std::string& id) const;
-  Result<projects::Workspace> CreateProject(const Context& ctx, const std::string& token,
-                                            const projects::CreateInput& input) const;
-  Result<projects::Detail> UpdateProject(const Context& ctx, const std::string& token,
-                                         const projects::UpdateInput& input) const;
-  Result<projects::Detail> RecordProjectProgress(const Context& ctx, const std::string& token,
-                                                 const projects::ProgressInput& input) const;
-  Result<projects::Workspace> ArchiveProject(const Context& ctx, const std::string& token,
-                                             const projects::ArchiveInput& input) const;
-  Result<projects::Workspace> ReactivateProject(const Context& ctx, const std::string& token,
-                                                const projects::ReactivateInput& input) const;
-
-  // "resources.get", "resources.create", "resources.introduction"
-  Result<resources::Workspace> GetResourceMatching(const Context& ctx, const std::string& token,
-                                                   const std::string& id) const;
-  Result<resources::Workspace> CreateResource(const Context& ctx, const std::string& token,
-                                              const resources::SaveInput& input) const;
-  Result<resources::IntroductionResult> CreateResourceIntroduction(
-      const Context& ctx, const std::string& token,
-      const resources::IntroductionInput& input) const;
-
-  // "network.get", "network.personal", "network.personal.update"
-  Result<network::NetworkWorkspace> GetNetwork(const Context& ctx, const std::string& token) const;
-  Result<network::PersonalRelationship> GetPersonalRelationship(const Context& ctx,
-                                                                const std::string& token,
-                                                                const std::string& id) const;
-  Result<network::PersonalRelationship> SavePersonalRelationship(
-      const Context& ctx, const std::string& token,
-      const network::PersonalRelationship& input) const;
-
-  // "overview.get"
-  Result<overview::ViewModel> GetOverview(const Context& ctx, const std::string& token) const;
+  // One method per business operation of the catalogue (catalogue.h), named
+  // as the bound operation. Each sends its input unchanged (nothing: "{}";
+  // an identifier: {"id": id}, also when empty; a record: every key, as
+  // given) and returns what call() returns, unchanged. A list answer of null
+  // stays absent.
+#define CORVANE_CLIENT_METHOD_None(bound, out, in) \
+  Result<out> bound(const Context& ctx, const std::string& token) const;
+#define CORVANE_CLIENT_METHOD_Id(bound, out, in) \
+  Result<out> bound(const Context& ctx, const std::string& token, const std::string& id) const;
+#define CORVANE_CLIENT_METHOD_Record(bound, out, in) \
+  Result<out> bound(const Context& ctx, const std::string& token, const in& input) const;
+#define CORVANE_CLIENT_METHOD(bound, wire, kind, in, out) CORVANE_CLIENT_METHOD_##kind(bound, out, in)
+  CORVANE_BUSINESS_OPERATIONS(CORVANE_CLIENT_METHOD)
+#undef CORVANE_CLIENT_METHOD
+#undef CORVANE_CLIENT_METHOD_None
+#undef CORVANE_CLIENT_METHOD_Id
+#undef CORVANE_CLIENT_METHOD_Record
 
  private:
   // Steps shared by every call up to a 2xx answer; every failure already
