@@ -85,10 +85,13 @@ flow('the network from a member’s own contacts to the team, relationships, acc
   const held = await business(service.url, 'network.personal', zhaoToken, { id: li.id });
   assert.deepEqual([held.exists, held.strength, held.source, held.privateNote], [true, 'close', '工作认识', '创业营同期']);
 
-  // Setting a field back to what was loaded closes without asking.
+  // A changed field asks before closing; set back to what was loaded, it closes without asking.
   await inspector.getByRole('button', { name: '编辑我的关系' }).click();
   await editor.getByRole('button', { name: '一般' }).click();
   await editor.locator('[data-unsaved]').waitFor();
+  await editor.getByRole('button', { name: '取消' }).click();
+  await editor.getByText('放弃尚未保存的关系？').waitFor();
+  await editor.getByRole('button', { name: '继续编辑' }).click();
   await editor.getByRole('button', { name: '紧密' }).click();
   await editor.getByRole('button', { name: '取消' }).click();
   await editor.waitFor({ state: 'detached' });

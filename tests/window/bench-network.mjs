@@ -1,0 +1,220 @@
+// Figures for the relationship network with 1,000 contacts in the real
+// window under Xvfb, printed, never asserted:
+//   - first paint of the start page ("我维护的") after the network answer
+//     arrived in the page, and of the team scope after its button was pressed;
+//   - frame times while the team canvas scrolls (one step per frame) and
+//     while it zooms in and out (one step per frame): median, p95, max.
+//
+//   node tests/window/bench-network.mjs BUILD_DIR
+//
+// Runs on 127.0.0.1 with free ports, a fresh database, its own Xvfb and a
+// private HOME, and ends everything it started.
+
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+
+const build = path.resolve(process.argv[2] || 'build');
+const corvane = path.join(build, 'src', 'app', 'corvane');
+const teamd = path.join(build, 'service', 'corvane-teamd');
+const CONTACTS = 1000;
+const ROUNDS = 3;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-bench-network-'));
+const children = [];
+
+function finish(code, message) {
+  if (message) console.log(message);
+  for (const c of children.reverse()) {
+    try {
+      c.kill('SIGTERM');
+    } catch {
+      /* gone */
+    }
+  }
+  setTimeout(() => {
+    fs.rmSync(work, { recursive: true, force: true });
+    process.exit(code);
+  }, 300);
+}
+setTimeout(() => finish(1, 'bench-network: not done within 10 minutes'), 600_000).unref();
+process.on('SIGINT', () => finish(130));
+
+const lines = (stream, onLine) => readline.createInterface({ input: stream }).on('line', onLine);
+
+function startTeamd() {
+  const child = spawn(teamd, ['--listen', '127.0.0.1:0', '--db', path.join(work, 'teamd.db')], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  children.push(child);
+  return new Promise((resolve, reject) => {
+    lines(child.stdout, (line) => {
+      const m = line.match(/listening on (http:\/\/127\.0\.0\.1:\d+)/);
+      if (m) resolve(m[1]);
+    });
+    child.once('exit', (code) => reject(new Error(`corvane-teamd exited with ${code}`)));
+  });
+}
+
+async function api(base, p, body, token) {
+  const headers = { 'Content-Type': 'application/json' };
+  if (token) headers.Authorization = `Bearer ${token}`;
+  const res = await fetch(base + p, { method: 'POST', headers, body: JSON.stringify(body) });
+  const text = await res.text();
+  if (!res.ok) throw new Error(`${p} answered ${res.status}: ${text}`);
+  return text ? JSON.parse(text) : null;
+}
+
+function startXvfb() {
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  children.push(child);
+  return new Promise((resolve) => child.stdio[3].once('data', (d) => resolve(`:${String(d).trim()}`)));
+}
+
+const ADMIN = { workspaceName: '青杉创业团队', displayName: '林管理', username: 'lin.admin', password: 'Admin-pass-2026' };
+
+// Runs in the window: signs in, then measures on each reload of "#/".
+const PAGE = String.raw`(() => {
+if (window.top !== window) return;
+const say = (t) => console.log('CORVANE_BENCH ' + t);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const frame = () => new Promise((r) => requestAnimationFrame(r));
+async function until(pred, ms = 30000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) { const v = pred(); if (v) return v; await sleep(5); }
+  throw new Error('timed out');
+}
+function button(text) {
+  return [...document.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') || b.textContent) === text);
+}
+// Frame gaps while step(i) runs once per frame, n frames.
+async function frames(n, step) {
+  const gaps = [];
+  let last = await frame();
+  for (let i = 0; i < n; i += 1) {
+    step(i);
+    const now = await frame();
+    gaps.push(now - last);
+    last = now;
+  }
+  return gaps;
+}
+const KEY = 'corvane.bench.round';
+async function main() {
+  await until(() => window.corvane);
+  const raw = sessionStorage.getItem(KEY);
+  if (raw === null) {
+    await window.corvane.LoginIdentity({ username: '${ADMIN.username}', password: '${ADMIN.password}', remember: false });
+    sessionStorage.setItem(KEY, '0');
+    location.hash = '#/';
+    location.reload();
+    return;
+  }
+  const round = Number(raw);
+  // The answer's arrival in the page, then the first frame that shows the canvas.
+  let arrived = 0;
+  const original = window.corvane.GetNetwork;
+  window.corvane.GetNetwork = async (...args) => {
+    const answer = await original(...args);
+    arrived = performance.now();
+    return answer;
+  };
+  await until(() => arrived && document.querySelector('.network-node'));
+  await frame();
+  const firstPaint = performance.now() - arrived;
+  await sleep(500);
+  const pressed = performance.now();
+  button('团队人脉').click();
+  await until(() => document.querySelector('.network-group'));
+  await frame();
+  const teamPaint = performance.now() - pressed;
+  await sleep(500);
+  const box = document.querySelector('.network-graph__viewport');
+  const cards = document.querySelectorAll('.network-node').length;
+  const scroll = await frames(180, () => { box.scrollTop += 60; box.scrollLeft = (box.scrollLeft + 7) % 400; });
+  button('适应画布').click();
+  await sleep(300);
+  const zoom = await frames(60, (i) => button(i % 22 < 11 ? '放大关系图' : '缩小关系图').click());
+  say('round ' + JSON.stringify({ round, firstPaint, teamPaint, cards, scroll, zoom }));
+  if (round + 1 >= ${ROUNDS}) { say('done'); return; }
+  sessionStorage.setItem(KEY, String(round + 1));
+  location.reload();
+}
+main().catch((e) => say('error ' + (e && e.message)));
+})();
+`;
+
+function figures(samples) {
+  const s = [...samples].sort((a, b) => a - b);
+  const q = (p) => s[Math.min(s.length - 1, Math.max(0, Math.ceil(p * s.length) - 1))];
+  return `median ${q(0.5).toFixed(1)} ms, p95 ${q(0.95).toFixed(1)} ms, max ${s[s.length - 1].toFixed(1)} ms (n=${s.length})`;
+}
+
+async function main() {
+  for (const bin of [corvane, teamd]) if (!fs.existsSync(bin)) return finish(1, `bench-network: missing ${bin}`);
+  const base = await startTeamd();
+  const admin = (await api(base, '/api/v1/setup/bootstrap', ADMIN)).token;
+  const tokens = [admin];
+  for (const [name, username] of [['赵一帆', 'zhao.bench'], ['钱思远', 'qian.bench'], ['孙立群', 'sun.bench']]) {
+    const password = 'Bench-pass-2026';
+    await api(base, '/api/v1/team/members', { displayName: name, username, password, role: 'member', mustChangePassword: false }, admin);
+    tokens.push((await api(base, '/api/v1/auth/login', { username, password })).token);
+  }
+  // 1,000 contacts over four maintainers; most are introduced by an earlier
+  // contact (also across maintainers), every tenth stands alone.
+  const t0 = performance.now();
+  const ids = [];
+  for (let i = 0; i < CONTACTS; i += 1) {
+    const input = { name: `联系人${i}`, company: ['远山资本', '青禾科技', '星河传媒', '立信咨询'][i % 4], role: i % 3 ? '总监' : '合伙人' };
+    if (i > 0 && i % 10 !== 0) input.introducerPersonId = ids[(i * 7919) % i];
+    ids.push((await api(base, '/api/v1/business/people.create', input, tokens[i % 4])).id);
+  }
+  console.log(`bench-network: ${CONTACTS} contacts stored in ${((performance.now() - t0) / 1000).toFixed(1)} s`);
+
+  const script = path.join(work, 'drive.js');
+  fs.writeFileSync(script, PAGE);
+  const display = await startXvfb();
+  const home = path.join(work, 'home');
+  fs.mkdirSync(home, { recursive: true });
+  const env = {
+    ...process.env,
+    DISPLAY: display,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_DATA_HOME: path.join(home, '.local', 'share'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    CORVANE_API_URL: base,
+    CORVANE_DEVTOOLS: '1',
+    CORVANE_DEVTOOLS_SCRIPT: script,
+    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    LIBGL_ALWAYS_SOFTWARE: '1',
+    DBUS_SESSION_BUS_ADDRESS: 'disabled:',
+  };
+  delete env.CORVANE_CONFIG_FILE;
+  const win = spawn(corvane, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  children.push(win);
+  const rounds = [];
+  const onLine = (line) => {
+    const m = line.match(/CORVANE_BENCH (\w+) ?(.*)$/);
+    if (!m) return;
+    if (m[1] === 'round') rounds.push(JSON.parse(m[2]));
+    else if (m[1] === 'error') finish(1, `bench-network: ${m[2]}`);
+    else if (m[1] === 'done') {
+      const r = rounds[rounds.length - 1];
+      console.log(`bench-network: real window, ${rounds.length} page loads, team canvas draws ${r.cards} of ${CONTACTS} cards`);
+      console.log(`  first paint after the answer (我维护的): ${figures(rounds.map((x) => x.firstPaint))}`);
+      console.log(`  team scope paint after its button:      ${figures(rounds.map((x) => x.teamPaint))}`);
+      console.log(`  frames while scrolling:                 ${figures(rounds.flatMap((x) => x.scroll))}`);
+      console.log(`  frames while zooming:                   ${figures(rounds.flatMap((x) => x.zoom))}`);
+      finish(0);
+    }
+  };
+  lines(win.stdout, onLine);
+  lines(win.stderr, onLine);
+  win.once('exit', (code) => finish(1, `bench-network: the window exited (${code})`));
+}
+
+main().catch((e) => finish(1, `bench-network: ${e.stack || e}`));
