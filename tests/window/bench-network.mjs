@@ -1,7 +1,9 @@
 // Figures for the relationship network with 1,000 contacts in the real
 // window under Xvfb, printed, never asserted:
 //   - first paint of the start page ("我维护的") after the network answer
-//     arrived in the page, and of the team scope after its button was pressed;
+//     arrived in the page (upper bound: from the script thread's last idle
+//     moment before the canvas was committed), and of the team scope after
+//     its button was pressed;
 //   - frame times while the team canvas scrolls (one step per frame) and
 //     while it zooms in and out (one step per frame): median, p95, max.
 //
@@ -114,22 +116,39 @@ async function main() {
     return;
   }
   const round = Number(raw);
-  // The answer's arrival in the page, then the first frame that shows the canvas.
-  let arrived = 0;
-  const original = window.corvane.GetNetwork;
-  window.corvane.GetNetwork = async (...args) => {
-    const answer = await original(...args);
-    arrived = performance.now();
-    return answer;
-  };
-  await until(() => arrived && document.querySelector('.network-node'));
+  await until(() => document.body);
+  // The page came up before this script ran: leave it and come back, so
+  // that the network page starts, loads and paints while we watch.
+  await until(() => document.querySelector('.network-node'));
+  location.hash = '#/followups';
+  await until(() => !document.querySelector('.network-page'));
+  await sleep(1500);
+  // The bridge is frozen, so the answer's arrival is taken as the last moment
+  // the script thread was idle before the canvas was committed: a message
+  // loop ticks while the page waits, and the rendering in between blocks it.
+  let lastTick = 0;
+  let ticking = true;
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => { lastTick = performance.now(); if (ticking) channel.port2.postMessage(0); };
+  channel.port2.postMessage(0);
+  location.hash = '#/';
+  const committed = await new Promise((resolve) => {
+    const seen = () => document.querySelector('.network-node');
+    const observer = new MutationObserver(() => {
+      if (seen()) { observer.disconnect(); resolve({ at: performance.now(), idle: lastTick }); }
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
+  });
+  ticking = false;
   await frame();
-  const firstPaint = performance.now() - arrived;
+  await new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = r; c.port2.postMessage(0); });
+  const firstPaint = performance.now() - committed.idle;
   await sleep(500);
   const pressed = performance.now();
   button('团队人脉').click();
   await until(() => document.querySelector('.network-group'));
   await frame();
+  await new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = r; c.port2.postMessage(0); });
   const teamPaint = performance.now() - pressed;
   await sleep(500);
   const box = document.querySelector('.network-graph__viewport');
@@ -197,7 +216,9 @@ async function main() {
   const win = spawn(corvane, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   children.push(win);
   const rounds = [];
+  const log = fs.createWriteStream(process.env.CORVANE_BENCH_WINDOW_LOG || path.join(work, 'window.log'));
   const onLine = (line) => {
+    log.write(`${line}\n`);
     const m = line.match(/CORVANE_BENCH (\w+) ?(.*)$/);
     if (!m) return;
     if (m[1] === 'round') rounds.push(JSON.parse(m[2]));

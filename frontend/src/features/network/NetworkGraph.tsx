@@ -29,6 +29,9 @@ import {
 // finds its cards already there.
 const OVERSCAN = 240;
 const WAITING_ROW = 56;
+const SNAP = OVERSCAN / 2;
+const snapDown = (v: number) => Math.floor(v / SNAP) * SNAP;
+const snapUp = (v: number) => Math.ceil(v / SNAP) * SNAP;
 
 export interface PersonNodeProps {
   node: LayoutNode;
@@ -121,11 +124,15 @@ export function NetworkGraph({
     const box = viewportRef.current;
     if (!box) return;
     setView((old) => {
+      // Snapped to a grid of half the overscan, so most scroll frames leave
+      // the drawn set as it is and render nothing.
+      const x = snapDown(box.scrollLeft / zoom - OVERSCAN);
+      const y = snapDown(box.scrollTop / zoom - OVERSCAN);
       const next = {
-        x: box.scrollLeft / zoom - OVERSCAN,
-        y: box.scrollTop / zoom - OVERSCAN,
-        width: (box.clientWidth || 1600) / zoom + 2 * OVERSCAN,
-        height: (box.clientHeight || 1200) / zoom + 2 * OVERSCAN,
+        x,
+        y,
+        width: snapUp(box.scrollLeft / zoom + (box.clientWidth || 1600) / zoom + OVERSCAN) - x,
+        height: snapUp(box.scrollTop / zoom + (box.clientHeight || 1200) / zoom + OVERSCAN) - y,
       };
       return old.x === next.x && old.y === next.y && old.width === next.width && old.height === next.height ? old : next;
     });
