@@ -6,7 +6,8 @@
 #include "identity/client.h"
 #include "platform/config.h"
 #include "platform/failures.h"
-#include "updater/operations.h"
+#include "app/update_operations.h"
+#include "updater/installer.h"
 
 namespace corvane::app {
 
@@ -197,7 +198,8 @@ void App::bindBusinessOperations(OperationTable& t) {
 // manager behind them is created on first use.
 void App::bindUpdateOperations(OperationTable& t) {
   std::function<void()> quit = options_.quit ? options_.quit : [] {};
-  updater::registerUpdateOperations(t, [this] { return ctx_; }, options_.arguments, std::move(quit));
+  registerUpdateOperations(t, [this] { return ctx_; }, options_.arguments, std::move(quit), &updater::Manager::New,
+                           updater::buildVersion());
 }
 
 }  // namespace corvane::app

@@ -11,7 +11,6 @@
 #include "updater/files.h"
 #include "updater/installer.h"
 #include "updater/manager.h"
-#include "updater/operations.h"
 #include "updater/settings.h"
 
 #ifndef CORVANE_VERSION
@@ -72,10 +71,6 @@ void AcknowledgeLaunch(const std::vector<std::string>& args) {
   AcknowledgeLaunch(args, CORVANE_VERSION);
 }
 
-void registerUpdateOperations(app::OperationTable& table, std::function<Context()> windowContext,
-                              std::vector<std::string> args, std::function<void()> quit) {
-  registerUpdateOperations(table, std::move(windowContext), std::move(args), std::move(quit),
-                           &Manager::New, CORVANE_VERSION);
-}
+std::string buildVersion() { return CORVANE_VERSION; }
 
 }  // namespace corvane::updater

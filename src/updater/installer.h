@@ -78,6 +78,8 @@ Result<void> launchAndAwait(const Context& ctx, const std::string& target,
 // arguments, when they name launch-ready inside a corvane-update- directory
 // directly in the temporary directory. Silent on every failure.
 void AcknowledgeLaunch(const std::vector<std::string>& args);
+// This build's version.
+std::string buildVersion();
 void AcknowledgeLaunch(const std::vector<std::string>& args, const std::string& currentVersion);
 
 }  // namespace corvane::updater

@@ -20,7 +20,7 @@
 
 #include "updater/files.h"
 #include "updater/installer.h"
-#include "updater/operations.h"
+#include "app/update_operations.h"
 #include "updater/settings.h"
 
 using namespace corvane;

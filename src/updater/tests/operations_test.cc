@@ -1,4 +1,4 @@
-#include "updater/operations.h"
+#include "app/update_operations.h"
 
 #include <gtest/gtest.h>
 

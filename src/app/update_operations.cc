@@ -1,10 +1,14 @@
-#include "updater/operations.h"
+#include "app/update_operations.h"
 
 #include <mutex>
 
 #include "updater/installer.h"
 
-namespace corvane::updater {
+namespace corvane::app {
+
+using updater::Manager;
+using updater::Preferences;
+using updater::StatusResult;
 namespace {
 
 // Created once, on first use; the creation error is kept for good.
@@ -35,7 +39,7 @@ Result<Json> statusAnswer(const StatusResult& r) {
 
 }  // namespace
 
-void registerUpdateOperations(app::OperationTable& table, std::function<Context()> windowContext,
+void registerUpdateOperations(OperationTable& table, std::function<Context()> windowContext,
                               std::vector<std::string> args, std::function<void()> quit,
                               ManagerFactory factory, std::string currentVersion) {
   auto lazy = std::make_shared<LazyManager>();
@@ -59,7 +63,7 @@ void registerUpdateOperations(app::OperationTable& table, std::function<Context(
   table.add("SaveUpdatePreferences", [lazy](const std::optional<Json>& arg) -> Result<Json> {
     auto m = lazy->get();
     if (!m) return fail(m.error());
-    auto prefs = app::recordArgument<Preferences>(arg);
+    auto prefs = recordArgument<Preferences>(arg);
     if (!prefs) return fail(prefs.error());
     return statusAnswer((*m)->SetPreferences(*prefs));
   });
@@ -73,9 +77,9 @@ void registerUpdateOperations(app::OperationTable& table, std::function<Context(
   table.add("AcknowledgeUpdateLaunch",
             [args = std::move(args), version = std::move(currentVersion)](
                 const std::optional<Json>&) -> Result<Json> {
-              AcknowledgeLaunch(args, version);
+              updater::AcknowledgeLaunch(args, version);
               return Json(nullptr);
             });
 }
 
-}  // namespace corvane::updater
+}  // namespace corvane::app

@@ -15,23 +15,20 @@
 #include "core/context.h"
 #include "updater/manager.h"
 
-namespace corvane::updater {
+namespace corvane::app {
 
-using ManagerFactory = std::function<Result<std::shared_ptr<Manager>>()>;
+using ManagerFactory = std::function<Result<std::shared_ptr<updater::Manager>>()>;
 
 // Registers GetUpdateStatus, CheckForUpdate, DownloadUpdate,
 // SaveUpdatePreferences, InstallUpdate and AcknowledgeUpdateLaunch.
 //   windowContext: the window's context at the time of the call (requests
 //     and tools end with the window);
 //   args: the command-line arguments after the program path;
-//   quit: asks the window shell to quit; called after a successful install.
-// Uses Manager::New and this build's version.
-void registerUpdateOperations(app::OperationTable& table, std::function<Context()> windowContext,
-                              std::vector<std::string> args, std::function<void()> quit);
-
-// The same with an explicit manager factory and current version.
-void registerUpdateOperations(app::OperationTable& table, std::function<Context()> windowContext,
+//   quit: asks the window shell to quit; called after a successful install;
+//   factory: makes the manager (updater::Manager::New in the product);
+//   currentVersion: this build's version (updater::buildVersion()).
+void registerUpdateOperations(OperationTable& table, std::function<Context()> windowContext,
                               std::vector<std::string> args, std::function<void()> quit,
                               ManagerFactory factory, std::string currentVersion);
 
-}  // namespace corvane::updater
+}  // namespace corvane::app
