@@ -1,8 +1,12 @@
 #include "app/app.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -75,23 +79,26 @@ class AppTest : public ::testing::Test {
   std::string storeURL_;
 };
 
-TEST_F(AppTest, BindsEveryOperationByItsExactName) {
+// The interface's list of operation names (frontend/src/bridge/operations.ts)
+// and the application's table hold the same names.
+TEST_F(AppTest, BindsExactlyTheInterfacesOperations) {
   auto app = startApp("http://127.0.0.1:1");
-  const std::vector<std::string> want = {
-      "AcknowledgeUpdateLaunch", "ArchiveProject", "BootstrapIdentity", "ChangeCurrentPassword",
-      "CheckForUpdate", "CompleteFollowUp", "CreateFollowUp", "CreateOrganization", "CreatePerson",
-      "CreateProject", "CreateResource", "CreateResourceIntroduction", "CreateTeamMember",
-      "DecideContactAccess", "DownloadUpdate", "GetAuthState", "GetContactAccessSummary",
-      "GetContactAccessWorkspace", "GetDatabaseStatus", "GetNetwork", "GetOrganization",
-      "GetOverview", "GetPerson", "GetPersonCadence", "GetPersonalRelationship",
-      "GetProjectCreateOptions", "GetProjectDetail", "GetProjectWorkspace",
-      "GetReminderPreferences", "GetResourceMatching", "GetUpdateStatus", "InstallUpdate",
-      "ListFollowUps", "ListOrganizations", "ListPeople", "ListTeamMembers", "LoginIdentity",
-      "LogoutIdentity", "ReactivateProject", "RecordProjectProgress", "RequestContactAccess",
-      "ResetTeamMemberPassword", "RevokeContactAccess", "SavePersonCadence",
-      "SavePersonalRelationship", "SaveQuickRecord", "SaveReminderPreferences",
-      "SaveUpdatePreferences", "UpdateOrganization", "UpdateProject", "UpdateTeamMemberRole",
-      "UpdateTeamMemberStatus"};
+  std::ifstream file(CORVANE_INTERFACE_OPERATIONS);
+  ASSERT_TRUE(file) << CORVANE_INTERFACE_OPERATIONS;
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string source = text.str();
+  const auto begin = source.find("OPERATION_NAMES = [");
+  const auto end = source.find("] as const", begin);
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  const std::string list = source.substr(begin, end - begin);
+  std::vector<std::string> want;
+  const std::regex quoted("'([A-Za-z]+)'");
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), quoted); it != std::sregex_iterator(); ++it) {
+    want.push_back((*it)[1].str());
+  }
+  std::sort(want.begin(), want.end());
   EXPECT_EQ(table_.names(), want);
 }
 

@@ -11,6 +11,7 @@
 //  - nothing is cached, retried, queued or serialized: calls run concurrently
 //    and settle in whatever order the back end answers.
 
+import type { OperationName } from './operations';
 import type * as R from './records';
 import { toRequestError } from './requestError';
 
@@ -73,7 +74,7 @@ export function backendBridge(): BoundObject {
   return proxy;
 }
 
-function invoke<T>(operation: string, ...args: unknown[]): Promise<T> {
+function invoke<T>(operation: OperationName, ...args: unknown[]): Promise<T> {
   try {
     const fn = backendBridge()[operation];
     if (typeof fn !== 'function') {
