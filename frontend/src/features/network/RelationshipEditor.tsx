@@ -5,6 +5,7 @@ import type { NetworkMember, NetworkPerson, PersonalRelationship } from '../../b
 import { ActionDrawer } from '../../components/ActionDrawer';
 import { Avatar } from '../../components/Avatar';
 import { FormField } from '../../components/FormField';
+import { unsavedMark } from '../../components/openSurface';
 import { SelectField } from '../../components/SelectField';
 import { ToggleGroup } from '../../components/ToggleGroup';
 import { failureText } from '../../lib/failureText';
@@ -251,7 +252,7 @@ export function RelationshipEditor({ person, currentUser, people, onClose, onSav
         </>
       )}
     >
-      <div className="relationship-editor__body" data-unsaved={dirty || undefined}>
+      <div className="relationship-editor__body" {...unsavedMark(dirty)}>
         <div className="relationship-editor__who">
           <Avatar name={person.name} initial={initialOf(person.name)} size="medium" />
           <div>
