@@ -21,7 +21,9 @@
 #include "shell/assets.h"
 #include "shell/serve.h"
 #include "shell/window.h"
+#include "updater/files.h"
 #include "updater/installer.h"
+#include "updater/settings.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ std::vector<std::string> shellArguments(const std::vector<std::string>& args) {
   return out;
 }
 
-constexpr const char* kUsage = "用法：corvane 或 corvane --serve [127.0.0.1:端口]";
+constexpr const char* kUsage = "用法：corvane、corvane --version 或 corvane --serve [127.0.0.1:端口]";
 
 // The desktop window. Exit status 1 with one logged line when it cannot
 // start (for example without a display).
@@ -86,6 +88,22 @@ int runWindow(const std::vector<std::string>& allArgs) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> allArgs(argv + 1, argv + argc);
+  if (allArgs.size() == 1 && allArgs[0] == "--version") {
+    std::cout << corvane::updater::buildSettings().currentVersion << std::endl;
+    return 0;
+  }
+  if (auto recovered = corvane::updater::RecoverInterruptedInstall()) {
+    logLine(recovered->message);
+    // This program may be the version that was just moved aside: the restored
+    // one takes over with the same arguments.
+    const std::string restored = recovered->target + "/Contents/MacOS/Corvane";
+    auto self = corvane::updater::executablePath();
+    auto resolvedRestored = corvane::updater::resolvePath(restored);
+    if (self && resolvedRestored && *self != *resolvedRestored) {
+      ::execv(restored.c_str(), argv);
+      logLine("无法启动恢复的版本：" + restored);
+    }
+  }
   if (auto status = runInstallerIfAsked(allArgs)) return *status;
   const std::vector<std::string> args = shellArguments(allArgs);
 

@@ -21,17 +21,24 @@ namespace corvane::updater {
 namespace {
 
 // A configured directory wins. Otherwise the tools live beside the running
-// executable (inside an installed bundle); a program run from the build tree
-// finds none there and uses the ones this build made.
+// executable (inside an installed bundle). The product never looks in a build
+// tree: a program without its tools refuses to verify anything. Only the test
+// copies fall back to the tools this build made.
 std::string toolDirectory() {
   std::string dir = CORVANE_UPDATE_TOOLS_DIR;
   if (!dir.empty()) return dir;
   auto exe = executablePath();
+#ifdef CORVANE_UPDATER_TEST_HOOKS
   if (!exe) return CORVANE_UPDATE_BUILD_TOOLS_DIR;
+#else
+  if (!exe) return "/nonexistent";
+#endif
   auto resolved = resolvePath(*exe);
   std::string beside = parentDir(resolved ? *resolved : *exe);
-  if (access(joinPath(beside, "codesign").c_str(), X_OK) == 0) return beside;
-  return CORVANE_UPDATE_BUILD_TOOLS_DIR;
+#ifdef CORVANE_UPDATER_TEST_HOOKS
+  if (access(joinPath(beside, "codesign").c_str(), X_OK) != 0) return CORVANE_UPDATE_BUILD_TOOLS_DIR;
+#endif
+  return beside;
 }
 
 #ifdef CORVANE_UPDATER_TEST_HOOKS

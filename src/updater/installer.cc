@@ -1,7 +1,9 @@
 #include "updater/installer.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kInstallerLimit = std::chrono::seconds(180);
-constexpr auto kWaitLimit = std::chrono::seconds(45);
+constexpr auto kWaitLimit = kLaunchConfirmLimit;
 constexpr auto kPollInterval = std::chrono::milliseconds(250);
 
 Error renameError(const std::string& from, const std::string& to, int err) {
@@ -65,7 +67,106 @@ std::string readSmallFile(const std::string& path) {
   return out.str();
 }
 
+// An exclusive lock on <folder>/.corvane-install.lock, released when the
+// holder is destroyed or the process ends (also by kill -9). Not inherited by
+// the programs an installer starts.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  explicit FolderLock(int fd) : fd_(fd) {}
+  FolderLock(FolderLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  FolderLock& operator=(FolderLock&&) = delete;
+  ~FolderLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+constexpr char kMsgLocked[] = "另一个更新正在安装，已取消";
+
+// With `wait`, retries until the context ends.
+Result<FolderLock> lockFolder(const Context& ctx, const std::string& folder, bool wait) {
+  const std::string path = joinPath(folder, kInstallLockName);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return fail(Error::plain("open " + path + ": " + std::strerror(errno)));
+  FolderLock lock(fd);
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || !wait || ctx.err()) return fail(Error::plain(kMsgLocked));
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return lock;
+}
+
+std::int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string journalPath(const std::string& target) {
+  return joinPath(parentDir(target), kJournalName);
+}
+
+bool pathExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
 }  // namespace
+
+Result<std::string> bundleVersion(const Context& ctx, const Settings& settings,
+                                  const std::string& bundle) {
+  auto plist = runTool(ctx, settings.tools.plistBuddy,
+                       {"-c", "Print :CFBundleShortVersionString", joinPath(bundle, "Contents/Info.plist")},
+                       ToolOutput::kStdoutOnly);
+  if (!plist || plist->stopped || !plist->exit.success()) {
+    return fail(Error::plain("无法读取已安装的版本，已取消更新"));
+  }
+  std::string v = plist->output;
+  while (!v.empty() && (v.back() == '\n' || v.back() == '\r' || v.back() == ' ')) v.pop_back();
+  if (v.empty()) return fail(Error::plain("无法读取已安装的版本，已取消更新"));
+  return v;
+}
+
+std::optional<RecoveredInstall> RecoverInterruptedInstall(const std::string& place,
+                                                     std::chrono::milliseconds limit) {
+  auto resolved = resolvePath(place);
+  if (!resolved) return std::nullopt;
+  const std::string folder = *resolved;
+  const std::string path = joinPath(folder, kJournalName);
+  if (!pathExists(path)) return std::nullopt;
+  auto lock = lockFolder(Context::background(), folder, false);
+  if (!lock) return std::nullopt;  // an installer is at work
+  auto journal = decodeJson<InstallJournal>(readSmallFile(path));
+  const std::string target = joinPath(folder, "Corvane.app");
+  // Only the places an installer writes are acted on, whatever the file says.
+  const std::string previous = journal ? parentDir(journal->backup) : "";
+  if (!journal || journal->target != target || parentDir(previous) != folder ||
+      !baseName(previous).starts_with(".corvane-previous-") ||
+      baseName(journal->backup) != "Corvane.app") {
+    unlink(path.c_str());
+    return std::nullopt;
+  }
+  if (nowMs() - journal->time < limit.count()) return std::nullopt;
+  if (!pathExists(journal->backup)) {
+    unlink(path.c_str());  // nothing left to put back
+    return std::nullopt;
+  }
+  if (pathExists(target) && !renamePath(target, joinPath(previous, "failed.app"))) return std::nullopt;
+  if (!renamePath(journal->backup, target)) return std::nullopt;
+  unlink(path.c_str());
+  return RecoveredInstall{"上次更新没有完成，已恢复原版本（" + journal->version + " 未确认启动）", target};
+}
+
+std::optional<RecoveredInstall> RecoverInterruptedInstall() {
+  std::optional<RecoveredInstall> out;
+  if (auto home = platform::userHomeDir()) out = RecoverInterruptedInstall(joinPath(*home, "Applications"));
+  if (auto r = RecoverInterruptedInstall("/Applications")) out = r;
+  return out;
+}
 
 Result<std::string> installedApp(const std::string& executable, const std::string& home) {
   auto resolved = resolvePath(executable);
@@ -96,9 +197,11 @@ Result<void> Manager::Install(const Context& ctx) {
   std::string candidate, version, stage;
   {
     std::lock_guard lock(mu_);
-    if (status_.phase != "ready" || !release_) return corvane::fail(Error::plain("更新包尚未校验完成"));
+    if (status_.phase != "ready" || !prepared_ || candidate_.empty()) {
+      return corvane::fail(Error::plain("更新包尚未校验完成"));
+    }
     candidate = candidate_;
-    version = release_->version;
+    version = prepared_->version;
     stage = stage_;
     status_.phase = "installing";
     status_.message.clear();
@@ -117,7 +220,8 @@ Result<void> Manager::Install(const Context& ctx) {
   return {};
 }
 
-InstallerRun RunInstaller(const std::vector<std::string>& args, const Settings& settings) {
+InstallerRun RunInstaller(const std::vector<std::string>& args, const Settings& settings,
+                          const std::function<void()>& betweenRenames) {
   if (args.empty() || args[0] != kInstallArg) return {};
   if (args.size() != 6) return refused("无效更新参数");
   if (!isDecimal(args[1]) || std::stol(args[1]) <= 1) return refused("无效父进程");
@@ -139,7 +243,14 @@ InstallerRun RunInstaller(const std::vector<std::string>& args, const Settings& 
   const auto until = Clock::now() + kWaitLimit;
   while (Clock::now() < until) {
     if (kill(parent, 0) != 0) {
-      auto r = replaceAndLaunch(ctx, settings, target, candidate, version, stage);
+      // One swap at a time; the version to beat is the one installed now,
+      // which another installer may have replaced meanwhile.
+      auto lock = lockFolder(ctx, parentDir(target), true);
+      if (!lock) return {true, lock.error()};
+      auto installed = bundleVersion(ctx, settings, target);
+      if (!installed) return {true, installed.error()};
+      if (!newer(version, *installed)) return refused("已安装的版本不低于此更新，已取消安装");
+      auto r = replaceAndLaunch(ctx, settings, target, candidate, version, stage, betweenRenames);
       if (!r) return {true, r.error()};
       return {true, std::nullopt};
     }
@@ -157,7 +268,16 @@ Result<void> replaceWith(const Context& ctx, const std::string& target,
   const std::string backup = joinPath(*previous, "Corvane.app");
   if (auto r = steps.copy(ctx, candidate, fresh); !r) return r;
   if (auto r = steps.verify(ctx, fresh, version); !r) return r;
-  if (auto r = renamePath(target, backup); !r) return r;
+  const std::string journal = journalPath(target);
+  InstallJournal record{target, backup, version, nowMs()};
+  if (auto r = writeFileAtomic(journal, encode(record).dump(), ".corvane-update-journal-", ""); !r) {
+    return r;
+  }
+  if (auto r = renamePath(target, backup); !r) {
+    unlink(journal.c_str());
+    return r;
+  }
+  if (steps.betweenRenames) steps.betweenRenames();
   // From here the installed application is the backup: every failure puts it back.
 
   auto rollback = [&](const Error& cause) -> Result<void> {
@@ -172,19 +292,23 @@ Result<void> replaceWith(const Context& ctx, const std::string& target,
       return fail(Error::wrap("无法恢复应用；原应用保留在 " + backup + ": " + r.error().text(),
                               r.error()));
     }
+    unlink(journal.c_str());
     steps.reopen(target);
     return fail(Error::wrap("更新失败，已恢复原版本：" + cause.text(), cause));
   };
   if (auto r = renamePath(fresh, target); !r) return rollback(r.error());
   if (auto r = steps.launch(ctx, target, version, stage); !r) return rollback(r.error());
+  unlink(journal.c_str());
   (void)removeTree(stage);
   return {};
 }
 
 Result<void> replaceAndLaunch(const Context& ctx, const Settings& settings,
                               const std::string& target, const std::string& candidate,
-                              const std::string& version, const std::string& stage) {
+                              const std::string& version, const std::string& stage,
+                              const std::function<void()>& betweenRenames) {
   SwapSteps steps;
+  steps.betweenRenames = betweenRenames;
   steps.copy = [&settings](const Context& c, const std::string& from, const std::string& to) {
     return copyApplication(c, settings, from, to);
   };

@@ -10,6 +10,8 @@
 // new program ends first, the old bundle is put back and reopened.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "core/context.h"
 #include "core/error.h"
+#include "core/json.h"
 #include "updater/settings.h"
 
 namespace corvane::updater {
@@ -24,6 +27,23 @@ namespace corvane::updater {
 inline constexpr char kInstallArg[] = "--corvane-install-update";
 inline constexpr char kReceiptArg[] = "--corvane-update-receipt";
 inline constexpr char kReceiptName[] = "launch-ready";
+// Beside the install place: the lock every installer holds for its whole swap,
+// and the journal of a swap whose new version has not confirmed its start.
+inline constexpr char kInstallLockName[] = ".corvane-install.lock";
+inline constexpr char kJournalName[] = ".corvane-update-journal";
+
+// Written before the installed bundle is moved aside; removed when the new
+// version confirmed its start or the old one was put back.
+struct InstallJournal {
+  std::string target;   // the install place, <folder>/Corvane.app
+  std::string backup;   // <folder>/.corvane-previous-*/Corvane.app
+  std::string version;  // the version being installed
+  std::int64_t time = 0;  // when the swap began, Unix milliseconds
+};
+CORVANE_RECORD(InstallJournal, target, backup, version, time)
+
+// Longest time a new version has to confirm its start.
+inline constexpr std::chrono::seconds kLaunchConfirmLimit{45};
 
 // Result of RunInstaller: `ran` when the arguments named an installer run
 // (the process then ends with status 0), with that run's error if any.
@@ -34,7 +54,30 @@ struct InstallerRun {
 
 // Called first at process entry with the arguments after the program path.
 InstallerRun RunInstaller(const std::vector<std::string>& args);
-InstallerRun RunInstaller(const std::vector<std::string>& args, const Settings& settings);
+// Before swapping it waits for the application to end, then holds the lock
+// beside the install place for the whole swap and refuses unless the
+// candidate is newer than the version installed at that moment.
+InstallerRun RunInstaller(const std::vector<std::string>& args, const Settings& settings,
+                          const std::function<void()>& betweenRenames = {});
+
+// Run first at every start of the program: when an installer ended without
+// confirming the new version (killed, or the machine stopped) and its journal
+// in `folder` is older than the launch-confirmation limit, the previous
+// version is put back at the install place and the unconfirmed one is kept
+// beside it as failed.app. Nothing happens while an installer holds the lock.
+// Says what was restored, and where, when it did something.
+struct RecoveredInstall {
+  std::string message;
+  std::string target;
+};
+std::optional<RecoveredInstall> RecoverInterruptedInstall(
+    const std::string& folder, std::chrono::milliseconds limit = kLaunchConfirmLimit);
+// The same for /Applications and ~/Applications.
+std::optional<RecoveredInstall> RecoverInterruptedInstall();
+
+// The version in `bundle`/Contents/Info.plist, read with the platform tool.
+Result<std::string> bundleVersion(const Context& ctx, const Settings& settings,
+                                  const std::string& bundle);
 
 // The bundle holding the running executable, when it is installed in
 // /Applications or ~/Applications and its folder is writable.
@@ -51,10 +94,14 @@ struct SwapSteps {
                              const std::string& stage)>
       launch;
   std::function<void(const std::string& target)> reopen;
+  // Called between moving the installed bundle aside and moving the new one
+  // into place (the moment with no application installed); may be empty.
+  std::function<void()> betweenRenames;
 };
 
-// Copies the candidate next to the target, verifies it, moves the target into
-// a new previous-version directory, moves the copy into place and launches it;
+// Copies the candidate next to the target, verifies it, writes the journal,
+// moves the target into a new previous-version directory, moves the copy into
+// place and launches it; a confirmed launch removes the journal;
 // when moving into place or launching fails, the failed bundle is moved aside
 // as failed.app, the backup is restored and reopened. On success the stage
 // directory is removed.
@@ -66,7 +113,8 @@ Result<void> replaceWith(const Context& ctx, const std::string& target,
 // launchAndAwait, and `open` on the restored bundle.
 Result<void> replaceAndLaunch(const Context& ctx, const Settings& settings,
                               const std::string& target, const std::string& candidate,
-                              const std::string& version, const std::string& stage);
+                              const std::string& version, const std::string& stage,
+                              const std::function<void()>& betweenRenames = {});
 
 // Starts target/Contents/MacOS/Corvane with the receipt arguments as a
 // process of its own and waits up to 45 seconds for stage/launch-ready to

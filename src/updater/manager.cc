@@ -181,7 +181,7 @@ StatusResult Manager::Check(const Context& ctx) {
   bool autoDownload = false;
   {
     std::lock_guard lock(mu_);
-    const bool prepared = !candidate_.empty() && release_ && sameImage(*release, *release_);
+    const bool prepared = !candidate_.empty() && prepared_ && sameImage(*release, *prepared_);
     release_ = *release;
     status_.version = release->version;
     status_.available = newer(release->version, settings_.currentVersion);
@@ -242,6 +242,7 @@ StatusResult Manager::Download(const Context& ctx) {
     previous = stage_;
     stage_ = *stage;
     candidate_ = *candidate;
+    prepared_ = *release;
     status_.phase = "ready";
     status_.message = kMsgReady;
     done = status_;

@@ -126,6 +126,9 @@ class Manager {
   std::optional<Release> release_; // guarded by mu_
   std::string stage_;              // guarded by mu_
   std::string candidate_;          // guarded by mu_
+  // The release candidate_ was prepared from; a candidate counts as prepared
+  // only for that release.
+  std::optional<Release> prepared_;  // guarded by mu_
 };
 
 // Whether an answer status is a redirect the updater refuses.

@@ -137,6 +137,7 @@ Result<void> extractArchive(const std::string& file, std::uint64_t length, const
   Reader r(file, length);
   if (!r.ok()) return fail(Error::plain("cannot open " + file + ": " + std::strerror(errno)));
   std::set<std::string> seen;
+  std::vector<std::string> links;  // relative names of the symbolic links made
   std::string paxPath, paxLink, longName, longLink;
   std::uint64_t paxSize = 0;
   bool paxHasSize = false;
@@ -243,6 +244,7 @@ Result<void> extractArchive(const std::string& file, std::uint64_t length, const
         if (symlink(h.linkname.c_str(), target.c_str()) != 0) {
           return fail(bad("cannot create link " + rel + ": " + std::strerror(errno)));
         }
+        links.push_back(rel);
         break;
       case '1':
         return fail(bad("hard link " + rel + " is not supported"));
@@ -252,6 +254,13 @@ Result<void> extractArchive(const std::string& file, std::uint64_t length, const
         return fail(bad("device file or pipe " + rel));
       default:
         return fail(bad(std::string("unsupported entry type '") + h.type + "' for " + rel));
+    }
+  }
+  // Each link alone stayed inside; followed together with the links it meets
+  // (as they now exist) it must still end inside the mount point.
+  for (const auto& rel : links) {
+    if (!linkResolvesInside(dest, rel)) {
+      return fail(bad("symbolic link " + rel + " leaves the mount point through other links"));
     }
   }
   // Modes last: a directory stays writable until its entries exist.

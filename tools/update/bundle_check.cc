@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "seal.h"
 
 namespace corvane::tools {
@@ -23,6 +25,21 @@ Result<void> verifyBundle(const std::string& bundle, const std::vector<PublicKey
   if (lstat(bundle.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     return fail(Error::plain(bundle + ": bundle format unrecognized, invalid, or unsuitable"));
   }
+  // The seal is read from real directories and regular files only, never
+  // through a link that could point at another bundle's seal.
+  for (const char* rel : {"Contents", kSealDir}) {
+    if (lstat((bundle + "/" + rel).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return fail(Error::plain(bundle + ": " + std::string(rel) + " is not a directory"));
+    }
+  }
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(bundle + "/" + kSealDir, ec)) {
+    if (lstat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      return fail(Error::plain(bundle + ": " + kSealDir + " holds " + e.path().filename().string() +
+                               ", which is not a regular file"));
+    }
+  }
+  if (ec) return fail(Error::plain(bundle + ": cannot read " + kSealDir + ": " + ec.message()));
   bool okManifest = false, okSig = false;
   const std::string manifestText = readFile(bundle + "/" + kManifestPath, &okManifest);
   const std::string sigText = readFile(bundle + "/" + kManifestSigPath, &okSig);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -112,6 +113,37 @@ bool linkStaysInside(const std::string& linkPath, const std::string& target) {
   return true;
 }
 
+bool linkResolvesInside(const std::string& root, const std::string& linkRel) {
+  std::vector<std::string> at;    // resolved components below the root
+  std::deque<std::string> todo;   // components still to walk
+  for (const auto& part : fs::path(linkRel)) todo.push_back(part.string());
+  int expansions = 0;
+  while (!todo.empty()) {
+    std::string part = std::move(todo.front());
+    todo.pop_front();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (at.empty()) return false;
+      at.pop_back();
+      continue;
+    }
+    at.push_back(part);
+    std::string full = root;
+    for (const auto& a : at) full += "/" + a;
+    struct stat st;
+    if (lstat(full.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
+    if (++expansions > 40) return false;  // a loop, or a chain nobody needs
+    char buf[PATH_MAX];
+    ssize_t n = readlink(full.c_str(), buf, sizeof buf);
+    if (n <= 0 || buf[0] == '/') return false;
+    at.pop_back();
+    std::vector<std::string> parts;
+    for (const auto& q : fs::path(std::string(buf, static_cast<std::size_t>(n)))) parts.push_back(q.string());
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) todo.push_front(*it);
+  }
+  return true;
+}
+
 Result<std::vector<TreeEntry>> scanTree(const std::string& bundle) {
   struct stat st;
   if (lstat(bundle.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -147,7 +179,7 @@ Result<std::vector<TreeEntry>> scanTree(const std::string& bundle) {
       ssize_t n = readlink(full.c_str(), buf, sizeof buf);
       if (n < 0) return fail(Error::plain("cannot read link " + full));
       e.target.assign(buf, static_cast<std::size_t>(n));
-      if (!linkStaysInside(rel, e.target)) {
+      if (!linkStaysInside(rel, e.target) || !linkResolvesInside(bundle, rel)) {
         return fail(Error::plain(full + ": symbolic link leaves the bundle"));
       }
     } else {

@@ -67,6 +67,10 @@ Result<std::string> fileSha256(const std::string& path);
 // Whether a relative link target, taken from the directory of `linkPath`
 // (relative to the root), stays inside the root.
 bool linkStaysInside(const std::string& linkPath, const std::string& target);
+// Whether the link at `linkRel` below `root` ends inside the root when it and
+// every link met on the way (in any chain of relative links) are followed
+// on the file system. Absolute targets and loops count as leaving.
+bool linkResolvesInside(const std::string& root, const std::string& linkRel);
 
 std::string readFile(const std::string& path, bool* ok = nullptr);
 

@@ -207,6 +207,24 @@ TEST_F(ToolsTest, CodesignAndSpctlRequireTheTreeToMatchItsManifest) {
        "file modified: Contents/Current"},
       {"link leaving the bundle",
        [&] { fs::create_symlink("../../outside", app + "/Contents/escape"); }, "leaves the bundle"},
+      {"link leaving through another link",
+       [&] {
+         fs::create_directory_symlink("..", app + "/Contents/up");
+         fs::create_symlink("up/../outside", app + "/Contents/out");
+       },
+       "leaves the bundle"},
+      {"seal directory as a link",
+       [&] {
+         fs::rename(app + "/Contents/_CodeSignature", dir + "/seal-elsewhere");
+         fs::create_directory_symlink(dir + "/seal-elsewhere", app + "/Contents/_CodeSignature");
+       },
+       "Contents/_CodeSignature is not a directory"},
+      {"seal file as a link",
+       [&] {
+         fs::rename(app + "/Contents/_CodeSignature/CodeResources", dir + "/CodeResources-elsewhere");
+         fs::create_symlink(dir + "/CodeResources-elsewhere", app + "/Contents/_CodeSignature/CodeResources");
+       },
+       "CodeResources, which is not a regular file"},
       {"changed manifest", [&] { writeText(app + "/Contents/_CodeSignature/CodeResources", "x"); },
        "invalid signature"},
       {"signed by another key", [&] { sealApp(app, other, kTeam); }, "not trusted"},
@@ -266,6 +284,14 @@ TEST_F(ToolsTest, HdiutilRefusesArchivesThatCouldEscape) {
       {"absolute name", {{"/tmp/corvane-evil", '0', 0644, "x"}}, "absolute name"},
       {"link leaving", {{"Corvane.app", '2', 0777, "", "../outside"}}, "leaves the mount point"},
       {"absolute link", {{"Corvane.app", '2', 0777, "", "/etc"}}, "leaves the mount point"},
+      {"link leaving through another link",
+       {{"Corvane.app/", '5', 0755},
+        {"Corvane.app/up", '2', 0777, "", ".."},
+        {"Corvane.app/out", '2', 0777, "", "up/../outside"}},
+       "leaves the mount point through other links"},
+      {"link loop",
+       {{"Corvane.app/", '5', 0755}, {"Corvane.app/a", '2', 0777, "", "b"}, {"Corvane.app/b", '2', 0777, "", "a"}},
+       "leaves the mount point through other links"},
       {"write through a link",
        {{"inside", '5', 0755}, {"Corvane.app", '2', 0777, "", "inside"}, {"Corvane.app/x", '0', 0644, "x"}},
        "through a link"},

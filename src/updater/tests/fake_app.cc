@@ -12,7 +12,10 @@
 // status 3 when started with the receipt arguments.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,12 +69,39 @@ void logLine(const std::string& text) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--version") {
+    // Outside a bundle (being published) it is the version it is published as.
+    const char* v = std::getenv("CORVANE_FAKE_APP_VERSION");
+    auto exe = resolvePath(*executablePath());
+    std::string inBundle = bundleVersion(parentDir(parentDir(parentDir(*exe))));
+    std::printf("%s\n", inBundle.empty() ? (v ? v : "") : inBundle.c_str());
+    return 0;
+  }
+  if (auto recovered = RecoverInterruptedInstall()) {
+    logLine(recovered->message);
+    mark("recovered", recovered->message);
+    const std::string restored = recovered->target + "/Contents/MacOS/Corvane";
+    if (*resolvePath(restored) != *executablePath()) {
+      execv(restored.c_str(), argv);
+      return 4;
+    }
+  }
   auto exe = resolvePath(*executablePath());
   const std::string bundle = parentDir(parentDir(parentDir(*exe)));
   Settings settings = buildSettings();
   settings.currentVersion = bundleVersion(bundle);
 
-  InstallerRun installer = RunInstaller(args, settings);
+  // CORVANE_FAKE_APP_PAUSE_BETWEEN_RENAMES holds the installer with no
+  // application installed, for a test to kill it there.
+  std::function<void()> betweenRenames;
+  if (std::getenv("CORVANE_FAKE_APP_PAUSE_BETWEEN_RENAMES") != nullptr) {
+    betweenRenames = [] {
+      mark("between-renames", std::to_string(getpid()));
+      std::this_thread::sleep_for(std::chrono::seconds(60));
+    };
+  }
+  if (!args.empty() && args[0] == kInstallArg) mark("installer-pid", std::to_string(getpid()));
+  InstallerRun installer = RunInstaller(args, settings, betweenRenames);
   if (installer.ran) {
     if (installer.error) logLine(installer.error->text());
     mark("installer-done", installer.error ? installer.error->text() : "ok");
@@ -89,7 +119,14 @@ int main(int argc, char** argv) {
       settings.currentVersion);
 
   if (args.size() == 2 && args[0] == kReceiptArg) {
-    if (readText(bundle + "/Contents/Resources/test-mode") == "exit-at-start") return 3;
+    const std::string mode = readText(bundle + "/Contents/Resources/test-mode");
+    if (mode == "exit-at-start") return 3;
+    if (mode == "silent") {
+      // Started, never confirms: the installer is left waiting.
+      mark("silent-" + settings.currentVersion, std::to_string(getpid()));
+      std::this_thread::sleep_for(std::chrono::seconds(60));
+      return 0;
+    }
     (void)table.invoke("AcknowledgeUpdateLaunch", "");
     mark("started-" + settings.currentVersion, std::to_string(nowMs()));
     // Keep running until the installer has seen the receipt and removed the

@@ -333,6 +333,29 @@ TEST_F(ManagerTest, FailedDownloadKeepsTheEarlierStage) {
   EXPECT_EQ(again.status.phase, "ready");
 }
 
+// A prepared copy belongs to the release it was made from: after a newer
+// release was announced, checking again offers the download instead of a
+// "ready" whose candidate can never install.
+TEST_F(ManagerTest, PreparedCopyCountsOnlyForItsOwnRelease) {
+  release("0.4.0");
+  auto m = manager();
+  ASSERT_FALSE(m->Check(Context::background()).error);
+  ASSERT_FALSE(m->Download(Context::background()).error);
+  release("0.5.0");
+  for (int i = 0; i < 2; ++i) {
+    auto r = m->Check(Context::background());
+    ASSERT_FALSE(r.error) << r.error->text();
+    EXPECT_EQ(r.status.version, "0.5.0");
+    EXPECT_EQ(r.status.phase, "available") << "check " << i;
+  }
+  auto install = m->Install(Context::background());
+  ASSERT_FALSE(install.has_value());
+  EXPECT_EQ(install.error().text(), "更新包尚未校验完成");
+  auto d = m->Download(Context::background());
+  ASSERT_FALSE(d.error) << d.error->text();
+  EXPECT_EQ(m->Check(Context::background()).status.phase, "ready");
+}
+
 TEST_F(ManagerTest, AutomaticDownloadRunsInsideTheCheck) {
   auto p = release("0.4.0");
   auto m = manager();

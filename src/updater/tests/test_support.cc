@@ -74,8 +74,10 @@ SigningKey makeSigningKey(const std::string& dir) {
 
 Published publish(const std::string& version, const SigningKey& key, const std::string& out,
                   const PublishOptions& options) {
+  // The test application says whatever version it is published as.
   std::string binary = options.binary;
-  if (binary.empty()) binary = "/usr/bin/true";
+  if (binary.empty()) binary = CORVANE_FAKE_APP;
+  ScopedEnv says("CORVANE_FAKE_APP_VERSION", version);
   std::vector<std::string> args{"--binary", binary, "--version", version, "--key", key.secretFile,
                                 "--out", out, "--tools", CORVANE_TEST_TOOLS_DIR, "--seal",
                                 CORVANE_SEAL_TOOL, "--team", options.team, "--keychain",
