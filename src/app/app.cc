@@ -185,15 +185,6 @@ void App::bindBusinessOperations(OperationTable& t) {
 #undef CORVANE_BIND
 }
 
-// Update operations need neither a token nor the service address.
-//
-// UPDATE OPERATIONS GO HERE. The update work adds GetUpdateStatus,
-// CheckForUpdate, DownloadUpdate, SaveUpdatePreferences and InstallUpdate,
-// reaching the update manager that this object creates once, on first use,
-// under a one-time guard (a creation error is kept and returned by every
-// update operation, with an empty status record where one is returned).
-// Until then AcknowledgeUpdateLaunch is offered as a no-op: the interface
-// calls it on every change of its sign-in gate.
 // The update operations need no token and no service address; the update
 // manager behind them is created on first use.
 void App::bindUpdateOperations(OperationTable& t) {

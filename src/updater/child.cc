@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/process.h"
+#include "platform/unique_fd.h"
 
 namespace corvane::updater {
 namespace {
@@ -117,21 +118,7 @@ Result<pid_t> spawn(const std::string& path, const std::vector<std::string>& arg
   return pid;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
+using Fd = platform::UniqueFd;
 
 }  // namespace
 

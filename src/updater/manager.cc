@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "core/text.h"
+#include "platform/unique_fd.h"
 #include "platform/userdirs.h"
 #include "updater/files.h"
 #include "updater/child.h"
@@ -254,32 +255,28 @@ StatusResult Manager::Download(const Context& ctx) {
 Result<void> Manager::fetch(const Context& ctx, const std::string& imagePath,
                             const Release& release) {
   const std::uint64_t size = static_cast<std::uint64_t>(release.mac.size);
-  int fd = -1;
+  platform::UniqueFd file;
   std::uint64_t copied = 0;
   bool capped = false;
   std::optional<Error> writeError;
   Sha256 digest;
 
   auto openFile = [&]() -> bool {
-    fd = open(imagePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) writeError = sysError("open", imagePath, errno);
-    return fd >= 0;
-  };
-  auto closeFile = [&] {
-    if (fd >= 0) close(fd);
-    fd = -1;
+    file.reset(open(imagePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!file) writeError = sysError("open", imagePath, errno);
+    return bool(file);
   };
 
   platform::HttpRequest req{"GET", settings_.origin + release.mac.url, {}, std::nullopt};
   auto res = client_.send(ctx, req, [&](std::string_view chunk) {
-    if (fd < 0 && !openFile()) return false;
+    if (!file && !openFile()) return false;
     if (copied + chunk.size() > size + 1) {
       chunk = chunk.substr(0, static_cast<std::size_t>(size + 1 - copied));
       capped = true;
     }
     std::size_t off = 0;
     while (off < chunk.size()) {
-      ssize_t n = write(fd, chunk.data() + off, chunk.size() - off);
+      ssize_t n = write(file.get(), chunk.data() + off, chunk.size() - off);
       if (n < 0) {
         if (errno == EINTR) continue;
         writeError = sysError("write", imagePath, errno);
@@ -292,38 +289,20 @@ Result<void> Manager::fetch(const Context& ctx, const std::string& imagePath,
     progress(chunk.size());
     return !capped;
   });
-  if (!res) {
-    closeFile();
-    return corvane::fail(writeError ? *writeError : res.error());
-  }
-  if (isRedirect(res->status)) {
-    closeFile();
-    return corvane::fail(Error::plain(kMsgRedirect));
-  }
+  if (!res) return corvane::fail(writeError ? *writeError : res.error());
+  if (isRedirect(res->status)) return corvane::fail(Error::plain(kMsgRedirect));
   if (res->status != 200) {
-    if (fd >= 0) unlink(imagePath.c_str());
-    closeFile();
+    if (file) unlink(imagePath.c_str());
     return corvane::fail(Error::plain("更新包下载失败"));
   }
-  if (writeError) {
-    closeFile();
-    return corvane::fail(*writeError);
-  }
-  if (res->bodyError && !capped) {
-    closeFile();
-    return corvane::fail(*res->bodyError);
-  }
-  if (fd < 0 && !openFile()) return corvane::fail(*writeError);  // an empty body
+  if (writeError) return corvane::fail(*writeError);
+  if (res->bodyError && !capped) return corvane::fail(*res->bodyError);
+  if (!file && !openFile()) return corvane::fail(*writeError);  // an empty body
   if (copied != size || digest.hex() != release.mac.sha256) {
-    closeFile();
     return corvane::fail(Error::plain("更新包完整性校验失败，已拒绝安装"));
   }
-  if (fsync(fd) != 0) {
-    int e = errno;
-    closeFile();
-    return corvane::fail(sysError("fsync", imagePath, e));
-  }
-  if (close(fd) != 0) return corvane::fail(sysError("close", imagePath, errno));
+  if (fsync(file.get()) != 0) return corvane::fail(sysError("fsync", imagePath, errno));
+  if (file.close() != 0) return corvane::fail(sysError("close", imagePath, errno));
   return {};
 }
 
