@@ -10,7 +10,10 @@
 // `security` tool; exit status 44 means "no such item") as a child process
 // with a fresh 5-second limit that no caller can shorten or cancel. Writing
 // goes through the Secret Service in process, also bounded to 5 seconds, so
-// the token never appears in a child's arguments. Every failure is
+// the token never appears in a child's arguments. The 5 seconds bound a tool
+// or service that hangs, not a person: while the keyring shows a prompt (to
+// create or unlock it) the run or write may take up to 2 minutes. The
+// output's surrounding Unicode white space is not part of the token. Every failure is
 // "[CV_CREDENTIAL_STORE]" with the underlying error as cause. Nothing is
 // retried; no state is kept between calls.
 #pragma once
@@ -39,6 +42,14 @@ inline constexpr std::string_view kKeychainServiceBase = "com.corvane.client";
 inline constexpr std::string_view kKeychainAccount = "team-session";
 inline constexpr std::string_view kLocalDevelopmentURL = "http://127.0.0.1:8088";
 inline constexpr std::chrono::milliseconds kKeychainToolTimeout{5000};
+// How long a keyring prompt (creating or unlocking the keyring) may wait for
+// the person to answer it.
+inline constexpr std::chrono::milliseconds kKeyringPromptTimeout{120000};
+
+struct StoreLimits {
+  std::chrono::milliseconds tool = kKeychainToolTimeout;    // each run or write
+  std::chrono::milliseconds prompt = kKeyringPromptTimeout;  // while a prompt is shown
+};
 // Exit status of the keychain tool for "no such item".
 inline constexpr int kKeychainNotFound = 44;
 
@@ -53,7 +64,9 @@ class Store final : public TokenStore {
  public:
   // `serverURL`: the normalized service address (empty when unresolved).
   // `toolPath`: the keychain tool to run for Get and Delete.
-  explicit Store(std::string serverURL, std::string toolPath = defaultKeychainTool());
+  // `limits`: tests shorten them.
+  explicit Store(std::string serverURL, std::string toolPath = defaultKeychainTool(),
+                 StoreLimits limits = {});
 
   const std::string& ServerURL() const { return serverURL_; }
   std::string service() const { return keychainService(serverURL_); }
@@ -65,6 +78,7 @@ class Store final : public TokenStore {
  private:
   std::string serverURL_;
   std::string toolPath_;
+  StoreLimits limits_;
 };
 
 }  // namespace corvane::identity

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "identity/secret_prompt.h"
 #include "identity/secret_schema.h"
 #include "platform/process.h"
 
@@ -77,6 +80,45 @@ TEST_F(FakeTool, GetPassesTheSecurityArgumentsAndTrimsTheOutput) {
   EXPECT_EQ(args(), (std::vector<std::string>{"find-generic-password", "-s",
                                               "com.corvane.client.endpoint.dc55f91106c03ae8d063dfc876f8aa96",
                                               "-a", "team-session", "-w"}));
+}
+
+TEST_F(FakeTool, UnicodeWhiteSpaceAroundTheTokenIsNotPartOfIt) {
+  // No-break space, em space and ideographic space around the token.
+  Store store("", tool("printf '\\302\\240\\342\\200\\203tok-123\\343\\200\\200\\n'"));
+  auto token = store.Get();
+  ASSERT_TRUE(token) << token.error().text();
+  EXPECT_EQ(*token, "tok-123");
+}
+
+TEST_F(FakeTool, AKeyringPromptMayBeAnsweredButAHangIsNot) {
+  const StoreLimits limits{.tool = std::chrono::milliseconds(400), .prompt = std::chrono::seconds(3)};
+  const std::string shown = "echo '" + std::string(kPromptShownLine) + "' >&2; ";
+  const std::string closed = "echo '" + std::string(kPromptClosedLine) + "' >&2; ";
+  struct Case {
+    const char* name;
+    std::string script;
+    bool succeeds;
+  } cases[] = {
+      {"a prompt answered after a second", shown + "sleep 1; " + closed + "echo tok-1", true},
+      {"a hang without a prompt", "sleep 1; echo tok-1", false},
+      {"a prompt left unanswered", shown + "exec sleep 30", false},
+      {"a hang after the prompt was answered", shown + closed + "exec sleep 30", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Store store("", tool(c.script), limits);
+    const auto started = std::chrono::steady_clock::now();
+    auto token = store.Get();
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (c.succeeds) {
+      ASSERT_TRUE(token) << token.error().text();
+      EXPECT_EQ(*token, "tok-1");
+    } else {
+      ASSERT_FALSE(token);
+      EXPECT_EQ(token.error().text(), "[CV_CREDENTIAL_STORE]");
+      EXPECT_LT(took, std::chrono::seconds(10));
+    }
+  }
 }
 
 TEST_F(FakeTool, DeletePassesTheSecurityArguments) {
@@ -166,6 +208,68 @@ TEST(KeychainTool, NoSessionBusMeansNoToken) {
     EXPECT_TRUE(run->exited);
     EXPECT_EQ(run->exitStatus, kKeychainNotFound) << command[0];
   }
+}
+
+bool onPath(const char* program);
+
+// Runs the tool's two commands on a private session bus whose Secret Service
+// is started by `exec` (none: nothing provides it); yields their exit codes.
+std::vector<int> toolOnPrivateBus(const std::string& exec) {
+  char dir[] = "/tmp/corvane-tool-bus-XXXXXX";
+  if (::mkdtemp(dir) == nullptr) return {};
+  const std::string d = dir;
+  fs::create_directory(d + "/services");
+  std::ofstream(d + "/bus.conf")
+      << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+      << " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+      << "<busconfig><type>session</type><listen>unix:dir=" << d << "</listen>"
+      << "<servicedir>" << d << "/services</servicedir>"
+      << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+      << "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+  if (!exec.empty()) {
+    std::ofstream(d + "/services/org.freedesktop.secrets.service")
+        << "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=" << exec << "\n";
+  }
+  const std::string script = std::string("\"$0\" find-generic-password -s svc -a team-session -w; a=$?; ") +
+                             "\"$0\" delete-generic-password -s svc -a team-session; echo \"$a $?\"";
+  platform::ProcessOptions options;
+  options.timeout = std::chrono::seconds(60);
+  auto run = platform::runProcess(
+      Context::background(), "/usr/bin/env",
+      {"dbus-run-session", "--config-file=" + d + "/bus.conf", "--", "sh", "-c", script,
+       CORVANE_KEYCHAIN_TOOL},
+      options);
+  fs::remove_all(d);
+  if (!run) return {};
+  int find = -1, del = -1;
+  if (std::sscanf(run->output.c_str(), "%d %d", &find, &del) != 2) return {};
+  return {find, del};
+}
+
+TEST(KeychainTool, OnlyAMachineWithoutAKeyringProviderHoldsNoToken) {
+  if (!onPath("dbus-run-session")) {
+    GTEST_SKIP() << "dbus-run-session is not installed; the keyring provider test was not run";
+  }
+  // A session bus on which nothing provides the Secret Service.
+  EXPECT_EQ(toolOnPrivateBus(""), (std::vector<int>{kKeychainNotFound, kKeychainNotFound}));
+  // A provider that is there but fails to start.
+  EXPECT_EQ(toolOnPrivateBus("/bin/false"), (std::vector<int>{1, 1}));
+
+  // A bus that is configured but cannot be reached.
+  char dir[] = "/tmp/corvane-dead-bus-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"find-generic-password", "-a", "team-session", "-s", "svc", "-w"},
+        std::vector<std::string>{"delete-generic-password", "-s", "svc", "-a", "team-session"}}) {
+    std::vector<std::string> args = {std::string("DBUS_SESSION_BUS_ADDRESS=unix:path=") + dir + "/gone",
+                                     CORVANE_KEYCHAIN_TOOL};
+    args.insert(args.end(), command.begin(), command.end());
+    auto run = platform::runProcess(Context::background(), "/usr/bin/env", args);
+    ASSERT_TRUE(run) << run.error().text();
+    EXPECT_TRUE(run->exited);
+    EXPECT_EQ(run->exitStatus, 1) << command[0];
+  }
+  fs::remove_all(dir);
 }
 
 TEST(SecretServiceWrite, NoReachableServiceFailsWithTheStoreCode) {

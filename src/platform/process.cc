@@ -94,11 +94,13 @@ class SpawnAttrs {
 
 Result<ProcessResult> runProcess(const Context& ctx, const std::string& path,
                                  const std::vector<std::string>& args, const ProcessOptions& options) {
-  const Clock::time_point deadline =
+  Clock::time_point deadline =
       options.timeout ? Clock::now() + *options.timeout : Clock::time_point::max();
+  const bool watchStderr = options.onStderrLine && !options.mergeStderr;
 
-  Fd inRead, inWrite, outRead, outWrite;
-  if (!makePipe(inRead, inWrite) || !makePipe(outRead, outWrite)) {
+  Fd inRead, inWrite, outRead, outWrite, errRead, errWrite;
+  if (!makePipe(inRead, inWrite) || !makePipe(outRead, outWrite) ||
+      (watchStderr && !makePipe(errRead, errWrite))) {
     return fail(Error::plain("pipe: " + errnoText(errno)).withTransport(0, errno));
   }
   Fd devNull(::open("/dev/null", O_WRONLY | O_CLOEXEC));
@@ -119,6 +121,8 @@ Result<ProcessResult> runProcess(const Context& ctx, const std::string& path,
   posix_spawn_file_actions_adddup2(&sp.actions, outWrite.get(), STDOUT_FILENO);
   if (options.mergeStderr) {
     posix_spawn_file_actions_adddup2(&sp.actions, outWrite.get(), STDERR_FILENO);
+  } else if (watchStderr) {
+    posix_spawn_file_actions_adddup2(&sp.actions, errWrite.get(), STDERR_FILENO);
   } else if (devNull.get() >= 0) {
     posix_spawn_file_actions_adddup2(&sp.actions, devNull.get(), STDERR_FILENO);
   }
@@ -139,11 +143,14 @@ Result<ProcessResult> runProcess(const Context& ctx, const std::string& path,
   }
   inRead.reset();
   outWrite.reset();
+  errWrite.reset();
   devNull.reset();
 
   ProcessResult result;
   ::fcntl(inWrite.get(), F_SETFL, O_NONBLOCK);
   ::fcntl(outRead.get(), F_SETFL, O_NONBLOCK);
+  if (errRead.get() >= 0) ::fcntl(errRead.get(), F_SETFL, O_NONBLOCK);
+  std::string errLine;  // standard error up to its next line feed
   size_t written = 0;
   if (options.stdinData.empty()) inWrite.reset();
 
@@ -167,9 +174,10 @@ Result<ProcessResult> runProcess(const Context& ctx, const std::string& path,
       (late ? result.timedOut : result.stopped) = true;
     }
 
-    pollfd fds[2];
+    pollfd fds[3];
     nfds_t nfds = 0;
     if (outRead.get() >= 0) fds[nfds++] = {outRead.get(), POLLIN, 0};
+    if (errRead.get() >= 0 && !reaped) fds[nfds++] = {errRead.get(), POLLIN, 0};
     const bool writing = inWrite.get() >= 0 && !reaped;
     if (writing) fds[nfds++] = {inWrite.get(), POLLOUT, 0};
     if (nfds == 0) {
@@ -190,6 +198,21 @@ Result<ProcessResult> runProcess(const Context& ctx, const std::string& path,
           progressed = true;
         } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
           outRead.reset();
+        }
+      } else if (fds[i].fd == errRead.get() && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+        const ssize_t got = ::read(errRead.get(), buf, sizeof buf);
+        if (got > 0) {
+          errLine.append(buf, static_cast<size_t>(got));
+          for (auto end = errLine.find('\n'); end != std::string::npos; end = errLine.find('\n')) {
+            if (auto limit = options.onStderrLine(std::string_view(errLine).substr(0, end))) {
+              deadline = Clock::now() + *limit;
+            }
+            errLine.erase(0, end + 1);
+          }
+          // A line without end is not a message; keep it from growing.
+          if (errLine.size() > 4096) errLine.clear();
+        } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+          errRead.reset();
         }
       } else if (fds[i].fd == inWrite.get() && (fds[i].revents & (POLLOUT | POLLHUP | POLLERR))) {
         const ssize_t put = writeNoSigpipe(inWrite.get(), options.stdinData.data() + written,

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/context.h"
@@ -18,6 +20,11 @@ struct ProcessOptions {
   std::optional<std::chrono::milliseconds> timeout;
   bool mergeStderr = false;                 // true: `output` holds stdout and stderr interleaved
   std::string stdinData;                    // written to the child's standard input, then closed
+  // When set (and standard error is not merged), called with each line the
+  // child writes on standard error, without its line feed. A time returned
+  // replaces what is left of `timeout`, counted from that moment: a child
+  // may thus say that it waits for a person rather than hangs.
+  std::function<std::optional<std::chrono::milliseconds>(std::string_view line)> onStderrLine;
 };
 
 struct ProcessResult {

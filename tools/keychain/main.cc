@@ -6,12 +6,19 @@
 //   corvane-keychain delete-generic-password -s SERVICE -a ACCOUNT
 //       exit 0
 //
-// Exit 44 when there is no such item, and also when no Secret Service can be
-// reached at all (no session bus, or nothing owns or can activate the
-// service): a machine without a keyring simply holds no token. Any other
-// failure, including a locked keyring whose unlock is refused, is a message
-// on stderr and exit 1. The password is written nowhere
-// but stdout of `find-generic-password`.
+// Exit 44 when there is no such item, and also when this machine has no
+// keyring provider at all (no session bus, or a bus on which nothing owns or
+// can start the Secret Service): such a machine simply holds no token. A
+// provider that is there but fails or does not answer, a bus that is
+// configured but cannot be reached or does not answer, and a locked keyring
+// whose unlock is refused are failures (a message on stderr, exit 1): the
+// token may well be stored, so "not found" would let a sign-out report
+// success while the token stays. The password is written nowhere but stdout
+// of `find-generic-password`.
+//
+// When the keyring shows a prompt (to be created or unlocked) the tool says
+// so on stderr (kPromptShownLine, then kPromptClosedLine), so that its caller
+// can give a person time to answer.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +29,7 @@
 #include <gio/gio.h>
 #include <libsecret/secret.h>
 
+#include "identity/secret_prompt.h"
 #include "identity/secret_schema.h"
 
 namespace {
@@ -98,61 +106,73 @@ bool askBus(GDBusConnection* bus, const char* method, const GVariantType* replyT
   return *reply != nullptr;
 }
 
-// True when a session bus is there and the Secret Service either runs on it
-// or can be started by it. Never starts a bus of its own: without an address
-// (and without the standard per-user bus socket) there is no keyring.
-bool secretServiceReachable() {
+enum class Provider { kAbsent, kPresent, kFailed };
+
+// Whether this machine has a keyring provider: a session bus on which the
+// Secret Service runs or can be started. Never starts a bus of its own:
+// without an address (and without the standard per-user bus socket) there is
+// no keyring. A bus that is configured but cannot be reached, or does not
+// answer, is a failure, not an absent keyring.
+Provider secretServiceProvider() {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (address == nullptr || *address == '\0') {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::error_code ec;
     if (runtime == nullptr || *runtime == '\0' ||
         !std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec)) {
-      return false;
+      return Provider::kAbsent;
     }
   }
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (bus == nullptr) {
+    std::fprintf(stderr, "corvane-keychain: the session bus cannot be reached: %s\n",
+                 error ? error->message : "unknown error");
     if (error) g_error_free(error);
-    return false;
+    return Provider::kFailed;
   }
-  bool reachable = false;
+  Provider provider = Provider::kAbsent;
   GVariant* reply = nullptr;
-  if (askBus(bus, "NameHasOwner", G_VARIANT_TYPE("(b)"), &reply)) {
+  if (!askBus(bus, "NameHasOwner", G_VARIANT_TYPE("(b)"), &reply)) {
+    provider = Provider::kFailed;
+  } else {
     gboolean owned = FALSE;
     g_variant_get(reply, "(b)", &owned);
-    reachable = owned;
     g_variant_unref(reply);
+    if (owned) provider = Provider::kPresent;
   }
-  if (!reachable && askBus(bus, "ListActivatableNames", G_VARIANT_TYPE("(as)"), &reply)) {
-    GVariantIter* names = nullptr;
-    g_variant_get(reply, "(as)", &names);
-    const gchar* name = nullptr;
-    while (g_variant_iter_loop(names, "&s", &name)) {
-      if (std::string_view(name) == kSecretsName) reachable = true;
+  if (provider == Provider::kAbsent) {
+    if (!askBus(bus, "ListActivatableNames", G_VARIANT_TYPE("(as)"), &reply)) {
+      provider = Provider::kFailed;
+    } else {
+      GVariantIter* names = nullptr;
+      g_variant_get(reply, "(as)", &names);
+      const gchar* name = nullptr;
+      while (g_variant_iter_loop(names, "&s", &name)) {
+        if (std::string_view(name) == kSecretsName) provider = Provider::kPresent;
+      }
+      g_variant_iter_free(names);
+      g_variant_unref(reply);
     }
-    g_variant_iter_free(names);
-    g_variant_unref(reply);
+  }
+  if (provider == Provider::kFailed) {
+    std::fprintf(stderr, "corvane-keychain: the session bus did not answer\n");
   }
   g_object_unref(bus);
-  return reachable;
+  return provider;
 }
 
-// A service that vanished between the check and the call counts as absent.
-bool serviceGone(const GError* error) {
-  return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
+void announcePrompt(bool shown, void*) {
+  const std::string_view line =
+      shown ? corvane::identity::kPromptShownLine : corvane::identity::kPromptClosedLine;
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  std::fflush(stderr);
 }
 
 int failWith(GError* error, const char* what) {
   if (error == nullptr) {
     std::fprintf(stderr, "corvane-keychain: %s\n", what);
     return kFailed;
-  }
-  if (serviceGone(error)) {
-    g_error_free(error);
-    return kNotFound;
   }
   std::fprintf(stderr, "corvane-keychain: %s: %s\n", what, error->message);
   g_error_free(error);
@@ -226,9 +246,17 @@ int main(int argc, char** argv) {
   const char* why = "";
   const auto cmd = parse(argc, argv, &why);
   if (!cmd) return usage(why);
-  if (!secretServiceReachable()) return kNotFound;
+  switch (secretServiceProvider()) {
+    case Provider::kAbsent:
+      return kNotFound;
+    case Provider::kFailed:
+      return kFailed;
+    case Provider::kPresent:
+      break;
+  }
   GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  SecretService* service =
+      corvane::identity::openObservedSecretService(announcePrompt, nullptr, nullptr, &error);
   if (service == nullptr) return failWith(error, "connecting to the Secret Service failed");
   const int status = cmd->find ? find(service, *cmd) : remove(service, *cmd);
   g_object_unref(service);
