@@ -182,8 +182,16 @@ struct BrowserShell::Impl {
   void serveAsset(const std::string& path, httplib::Response& res) const;
 };
 
+// The window's policy, except that the page fetches the bridge from its own
+// origin: no other origin can be reached, no inline or foreign script runs.
+constexpr const char* kPagePolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data:; font-src 'self' data:; connect-src 'self'; object-src 'none'; "
+    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
 void BrowserShell::Impl::serveAsset(const std::string& path, httplib::Response& res) const {
   setCommonHeaders(res);
+  res.set_header("Content-Security-Policy", kPagePolicy);
   if (path.empty() || path == "index.html") {
     auto index = assets->find("index.html");
     if (!index) {

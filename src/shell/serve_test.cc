@@ -329,6 +329,14 @@ TEST_F(BrowserShellTest, ServesAssetsWithBridgeFirst) {
   ASSERT_NE(bridgeAt, std::string::npos);
   EXPECT_LT(bridgeAt, page->body.find("/assets/index-1.js"));
   EXPECT_EQ(page->body.find(shell_->token()), std::string::npos);
+  // The window's policy, except that the page reaches its own origin for
+  // the bridge calls and nothing else.
+  const std::string csp = page->get_header_value("Content-Security-Policy");
+  EXPECT_THAT(csp, HasSubstr("default-src 'self'"));
+  EXPECT_THAT(csp, HasSubstr("script-src 'self';"));
+  EXPECT_THAT(csp, HasSubstr("connect-src 'self';"));
+  EXPECT_THAT(csp, HasSubstr("object-src 'none'"));
+  EXPECT_THAT(csp, HasSubstr("frame-ancestors 'none'"));
 
   auto script = client_->Get("/assets/index-1.js");
   ASSERT_TRUE(script);
