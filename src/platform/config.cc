@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <idn2.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -197,6 +199,34 @@ bool isLoopback(const std::string& host) {
   return false;
 }
 
+// The host name as the resolver will look it up, so that one service has
+// one address (and one keychain item) however its name is written: ASCII
+// names in lower case; internationalized names mapped as IDNA does (Unicode
+// lower case, compatibility forms such as full-width letters folded) and
+// written as A-labels ("xn--..."). A name that maps to anything but
+// letters, digits, "-" and "." is refused: full-width "／", "：", "＠" and
+// their kind would otherwise pass the check here and become delimiters in
+// the resolver.
+std::optional<std::string> canonicalHost(const std::string& host) {
+  bool ascii = true;
+  for (char c : host) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return text::asciiLower(host);
+  uint8_t* mapped = nullptr;
+  const int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(host.c_str()), &mapped,
+                                IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+  if (rc != IDN2_OK || mapped == nullptr) {
+    idn2_free(mapped);
+    return std::nullopt;
+  }
+  std::string out(reinterpret_cast<const char*>(mapped));
+  idn2_free(mapped);
+  if (out.empty()) return std::nullopt;
+  for (char c : out) {
+    if (!((c >= 'a' && c <= 'z') || isDigit(c) || c == '-' || c == '.')) return std::nullopt;
+  }
+  return out;
+}
+
 bool validPort(std::string_view digits) {
   while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
   if (digits.size() > 5) return false;
@@ -300,7 +330,9 @@ Result<std::string> validated(std::string_view raw) {
   if (p.userInfo || p.query || p.fragment || (!p.path.empty() && p.path != "/")) {
     return fail(message(kMsgOnlyHost));
   }
-  const std::string host = text::asciiLower(p.host);
+  const std::optional<std::string> canonical = p.bracketed ? text::asciiLower(p.host) : canonicalHost(p.host);
+  if (!canonical) return fail(message(kMsgNotFullURL));
+  const std::string& host = *canonical;
   if (!(p.scheme == "https" || (p.scheme == "http" && isLoopback(host)))) {
     return fail(message(kMsgNeedHttps));
   }

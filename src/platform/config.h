@@ -5,7 +5,9 @@
 //
 // Only an address made of scheme, host and optional port is accepted, over
 // HTTPS unless the host is this machine (localhost, 127.0.0.0/8, ::1). The
-// result is normalized: scheme and host in lower case, no trailing slash.
+// result is normalized: scheme and host in lower case (an internationalized
+// host as IDNA A-labels, so every spelling of one name is one address), no
+// trailing slash.
 // Every failure is a plain error whose text is a fixed Chinese message (the
 // caller wraps it as the code CV_CONFIG_INVALID); the address is then unusable.
 #pragma once

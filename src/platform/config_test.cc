@@ -43,6 +43,11 @@ TEST(ValidatedTest, AcceptsAndNormalizes) {
       {"http://[::ffff:127.0.0.1]:80", "http://[::ffff:127.0.0.1]:80", true},
       {"https://[2001:DB8::1]:443", "https://[2001:db8::1]:443", true},
       {"\t\u3000https://a.example\n", "https://a.example", true},
+      // One internationalized name, however it is written, is one address.
+      {"https://BÜCHER.DE", "https://xn--bcher-kva.de", true},
+      {"https://bücher.de:8443/", "https://xn--bcher-kva.de:8443", true},
+      {"https://ｂüｃｈｅｒ．ｄｅ", "https://xn--bcher-kva.de", true},
+      {"https://团队.示例", "https://xn--3bsq58l.xn--fsq092h", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -67,6 +72,11 @@ TEST(ValidatedTest, RefusesWithTheMatchingMessage) {
       {"https://ho st.example", kNotFullURL, false},
       {"https://a\r\nb.example", kNotFullURL, false},
       {"https://%6c%6fcalhost", kNotFullURL, false},
+      // Full-width delimiters the resolver would read as "@", "/", ":", "?".
+      {"https://good.example＠evil.example", kNotFullURL, false},
+      {"https://team.example／api", kNotFullURL, false},
+      {"https://team.example：8443", kNotFullURL, false},
+      {"https://bücher.de？x", kNotFullURL, false},
       // More than scheme, host and port.
       {"https://user@team.example.com", kOnlyHost, false},
       {"https://user:pw@team.example.com", kOnlyHost, false},
