@@ -239,7 +239,8 @@ std::vector<int> toolOnPrivateBus(const std::string& exec) {
       {"dbus-run-session", "--config-file=" + d + "/bus.conf", "--", "sh", "-c", script,
        CORVANE_KEYCHAIN_TOOL},
       options);
-  fs::remove_all(d);
+  std::error_code ec;  // the bus may still be removing its socket
+  fs::remove_all(d, ec);
   if (!run) return {};
   int find = -1, del = -1;
   if (std::sscanf(run->output.c_str(), "%d %d", &find, &del) != 2) return {};

@@ -381,7 +381,7 @@ TEST(HttpTransportTest, ClassifiesFailuresByWhereTheyHappen) {
   const TlsFault faults[] = {
       {"reset during the TLS handshake", false,
        [](int fd, SSL*) {
-         char hello[512];
+         char hello[8192];
          pollfd p{fd, POLLIN, 0};
          if (::poll(&p, 1, 5000) > 0) (void)::read(fd, hello, sizeof hello);
          resetNow(fd);
@@ -389,8 +389,13 @@ TEST(HttpTransportTest, ClassifiesFailuresByWhereTheyHappen) {
        failures::kConnectionInterrupted},
       {"plain text answered to a TLS client", false,
        [](int fd, SSL*) {
+         // Read the greeting first: closing with it unread would reset.
+         char hello[8192];
+         pollfd p{fd, POLLIN, 0};
+         if (::poll(&p, 1, 5000) > 0) (void)::read(fd, hello, sizeof hello);
          const std::string_view answer = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
          (void)::write(fd, answer.data(), answer.size());
+         std::this_thread::sleep_for(milliseconds(300));
        },
        failures::kTlsFailed},
       {"corrupt record during the transfer (the client answers with an alert)", true,
