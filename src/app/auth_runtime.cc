@@ -49,6 +49,13 @@ Status AuthRuntime::clearToken() {
   return store_->Delete();
 }
 
+Status AuthRuntime::clearTokenIfCurrent(const std::string& used) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (token_ != used) return ok();
+  token_.clear();
+  return store_->Delete();
+}
+
 Result<AuthState> AuthRuntime::GetAuthState(const Context& ctx) {
   if (initializationErr_) return fail(*initializationErr_);
   auto setup = client_->SetupStatus(ctx);
@@ -67,7 +74,7 @@ Result<AuthState> AuthRuntime::GetAuthState(const Context& ctx) {
     // interface shows the sign-in screen. Anything else (network, service)
     // keeps the token for the next try.
     if (me.error().is(identity::kErrSessionExpired)) {
-      (void)clearToken();
+      (void)clearTokenIfCurrent(*token);
       return state;
     }
     return fail(std::move(me.error()));

@@ -83,6 +83,10 @@ class AuthRuntime {
   // Forgets the in-memory token first, then deletes the store's item; the
   // memory is cleared even when the store fails.
   Status clearToken();
+  // clearToken(), but only while `used` is still the known token: a refusal
+  // of an older session (a slow request that comes back after the user
+  // signed in again) must not end the new one.
+  Status clearTokenIfCurrent(const std::string& used);
 
   // Bound operations.
   Result<AuthState> GetAuthState(const Context& ctx);
@@ -98,8 +102,9 @@ class AuthRuntime {
   // Runs one token-bearing request. `request(token)` performs it and returns
   // a Result<T> or Status. Without a token the answer is
   // identity::ErrSessionExpired() itself and nothing is sent; a
-  // session-expired error from the request clears the token. The request's
-  // result and error are returned unchanged.
+  // session-expired error from the request clears the token it was made
+  // with, unless another has replaced it meanwhile. The request's result and
+  // error are returned unchanged.
   template <class F>
   std::invoke_result_t<F&, const std::string&> identityCall(F&& request) {
     return tokenCall(request);
@@ -117,7 +122,7 @@ class AuthRuntime {
     if (!token) return R(std::unexpect, std::move(token.error()));
     if (token->empty()) return R(std::unexpect, identity::ErrSessionExpired());
     R result = request(*token);
-    if (!result && result.error().is(identity::kErrSessionExpired)) (void)clearToken();
+    if (!result && result.error().is(identity::kErrSessionExpired)) (void)clearTokenIfCurrent(*token);
     return result;
   }
 

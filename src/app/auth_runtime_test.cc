@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "app/test_support.h"
 #include "business/client.h"
 #include "support/fixture_server.h"
@@ -111,6 +114,61 @@ TEST_F(SessionRuntime, SessionExpiredOnAnyRouteForgetsTokenEverywhere) {
     EXPECT_EQ(second.error().text(), "登录状态已失效");
     EXPECT_EQ(srv_.requestCount(), before);
   }
+}
+
+TEST_F(SessionRuntime, ALate401OfAnOldSessionLeavesTheNewOneAlone) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  srv_.on("POST", "/api/v1/business/people.list", [released](const httplib::Request&, httplib::Response& res) {
+    released.wait_for(std::chrono::seconds(10));
+    answer(res, 401, "");
+  });
+  srv_.on("POST", "/api/v1/auth/login", answers(200, sessionBody("new-token")));
+  business::Client business(srv_.url());
+  auto rt = runtime("old-token");
+
+  auto slow = std::async(std::launch::async, [&] {
+    return rt->businessCall([&](const std::string& t) { return business.ListPeople(ctx_, t); });
+  });
+  // The slow request is on its way with the old token; the user signs in again.
+  for (int i = 0; i < 200 && srv_.requestCount() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  auto login = rt->LoginIdentity(ctx_, {"wang", "secret-pw", true});
+  ASSERT_TRUE(login.has_value()) << login.error().text();
+  release.set_value();
+
+  auto late = slow.get();
+  ASSERT_FALSE(late.has_value());
+  EXPECT_EQ(late.error().text(), "[CV_SESSION_EXPIRED]");
+  EXPECT_EQ(store_->stored(), "new-token");
+  auto token = rt->loadToken();
+  ASSERT_TRUE(token.has_value());
+  EXPECT_EQ(*token, "new-token");
+}
+
+TEST_F(SessionRuntime, ATokenThatCannotBeSentIsForgottenByBothClients) {
+  business::Client business(srv_.url());
+  const std::string bad = "tok\r\nX-Injected: 1";
+  for (const char* which : {"identity", "business"}) {
+    SCOPED_TRACE(which);
+    auto rt = runtime(bad);
+    Status st = std::string_view(which) == "identity"
+                    ? [&]() -> Status {
+                        auto r = rt->identityCall(
+                            [&](const std::string& t) { return rt->client().ListMembers(ctx_, t); });
+                        return r ? ok() : Status(fail(r.error()));
+                      }()
+                    : [&]() -> Status {
+                        auto r = rt->businessCall(
+                            [&](const std::string& t) { return business.ListPeople(ctx_, t); });
+                        return r ? ok() : Status(fail(r.error()));
+                      }();
+    ASSERT_FALSE(st.has_value());
+    EXPECT_EQ(st.error().text(), "[CV_SESSION_EXPIRED]");
+    EXPECT_EQ(store_->stored(), "");
+  }
+  EXPECT_EQ(srv_.requestCount(), 0u);
 }
 
 TEST_F(SessionRuntime, OtherRefusalsKeepTheToken) {

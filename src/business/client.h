@@ -58,7 +58,7 @@ namespace corvane::business {
 //   6. a non-empty message -> a plain error with that text; else
 //      "CV_REQUEST_INVALID".
 // Only rule 3 carries a cause. A body whose reading failed part-way
-// (response.bodyError) counts as having no message.
+// (response.bodyError) has a message only when its object was read whole.
 Error decodeError(const platform::HttpResponse& response);
 
 // Decodes a success answer: the first JSON value of `body` (whatever follows
@@ -100,20 +100,26 @@ class Client {
   //   - the exchange observes `ctx` (cancelling it aborts the request);
   //   - 2xx: the first JSON value of the body decoded into T (unknown keys
   //     dropped, missing keys and null leave fields unset, a literal null
-  //     gives a default T); an empty or malformed body, or a body that could
-  //     not be read, fails through failures::ResponseRead;
+  //     gives a default T), also when the stream broke after that value was
+  //     read whole; an empty or malformed body, or a body whose reading
+  //     failed before its first value ended, fails through
+  //     failures::ResponseRead;
   //   - no answer: failures::Transport of the error; a URL that does not
   //     parse: "CV_CONFIG_INVALID" with the parse error as cause;
   //   - any other status: decodeError.
   // A token holding CR, LF or NUL would let the caller's text add header
-  // lines; such a call fails with "CV_REQUEST_INVALID" and sends nothing.
+  // lines; such a call sends nothing and fails as the service fails a
+  // token it does not know: "CV_SESSION_EXPIRED".
   template <class T>
   Result<T> call(const Context& ctx, const std::string& token, std::string_view operation,
                  const std::optional<Json>& input) const {
     auto response = exchange(ctx, token, operation, input);
     if (!response) return fail(std::move(response.error()));
-    if (response->bodyError) return fail(failures::ResponseRead(*response->bodyError));
-    return decodeAnswer<T>(response->body);
+    auto value = platform::readAnswer(*response);
+    if (!value) return fail(std::move(value.error()));
+    auto out = decode<T>(*value);
+    if (!out) return fail(failures::ResponseRead(out.error()));
+    return out;
   }
 
   // One method per business operation of the catalogue (catalogue.h), named

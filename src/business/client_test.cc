@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "identity/errors.h"
 #include "platform/failures.h"
@@ -131,12 +133,66 @@ TEST(DecodeErrorTest, BodyLimitAndReadFailureWithoutTransport) {
                              .bodyError = std::nullopt};
   EXPECT_EQ(decodeError(cut).code(), "CV_REQUEST_INVALID");
 
-  // A body that broke off while being read carries no message.
+  // A body that broke off while being read: the object read whole before the
+  // break is the message; one cut in the middle carries none.
+  platform::HttpResponse whole{.status = 400,
+                               .headers = {},
+                               .body = R"({"error":"已读完"})",
+                               .bodyError = Error::plain("connection reset")};
+  EXPECT_EQ(decodeError(whole).text(), "已读完");
   platform::HttpResponse broken{.status = 400,
                                 .headers = {},
-                                .body = R"({"error":"半截"})",
+                                .body = R"({"error":"半截)",
                                 .bodyError = Error::plain("connection reset")};
   EXPECT_EQ(decodeError(broken).code(), "CV_REQUEST_INVALID");
+}
+
+// Answers the first request on a raw connection with `head` and `body`, then
+// resets the connection before the promised length has been sent.
+corvane::testing::RawServer answerThenReset(std::string head, std::string body) {
+  return corvane::testing::RawServer([head, body](int fd, const corvane::testing::StopSignal&) {
+    std::string got;
+    char buf[4096];
+    while (got.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) return;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    const std::string out = head + "Content-Length: " + std::to_string(body.size() + 100) +
+                            "\r\n\r\n" + body;
+    (void)::write(fd, out.data(), out.size());
+    std::this_thread::sleep_for(100ms);
+    const linger abort{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  });
+}
+
+TEST(CallTest, ACompleteAnswerBeforeABrokenStreamCounts) {
+  {
+    // The saved record arrived whole: the save did not fail.
+    auto srv = answerThenReset("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n",
+                               R"({"id":"p-1","name":"张三"})");
+    Client client(srv.url());
+    auto got = client.call<people::Person>(Context::background(), "T", "people.create", Json::object());
+    ASSERT_TRUE(got.has_value()) << got.error().text();
+    EXPECT_EQ(got->id, "p-1");
+  }
+  {
+    // The refusal arrived whole: its message is shown.
+    auto srv = answerThenReset("HTTP/1.1 400 Bad Request\r\n", R"({"error":"姓名不能为空"})");
+    Client client(srv.url());
+    auto got = client.call<Json>(Context::background(), "T", "people.create", Json::object());
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().text(), "姓名不能为空");
+  }
+  {
+    // Cut inside the first value: the break is what is reported.
+    auto srv = answerThenReset("HTTP/1.1 200 OK\r\n", R"({"id":"p-1","na)");
+    Client client(srv.url());
+    auto got = client.call<people::Person>(Context::background(), "T", "people.create", Json::object());
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().code(), "CV_CONNECTION_INTERRUPTED");
+  }
 }
 
 TEST(CallTest, SuccessBodies) {
@@ -323,13 +379,15 @@ TEST(CallTest, RequestsThatCannotBeMade) {
     ASSERT_NE(got.error().cause(), nullptr);
   }
   {
-    // A token that would add header lines of its own is never sent.
+    // A token that would add header lines of its own is never sent; no
+    // service knows it, so the session counts as expired.
     Client client(fx.url());
     for (const std::string& token : {std::string("T\r\nX-Injected: 1"), std::string("T\n"),
                                     std::string("T\0U", 3)}) {
       auto got = client.call<Json>(Context::background(), token, "people.list", std::nullopt);
       ASSERT_FALSE(got.has_value());
-      EXPECT_EQ(got.error().code(), "CV_REQUEST_INVALID");
+      EXPECT_EQ(got.error().code(), "CV_SESSION_EXPIRED");
+      EXPECT_TRUE(got.error().is(identity::kErrSessionExpired));
     }
     EXPECT_TRUE(fx.requests().empty());
   }

@@ -62,12 +62,25 @@ Result<identity::SetupStatus> Client::SetupStatus(const Context& ctx) const {
   return requestJSON<identity::SetupStatus>(ctx, "GET", "/api/v1/setup/status", {}, std::nullopt);
 }
 
+namespace {
+
+// A sign-in answer without a token signs nobody in: it is no valid answer.
+Result<Session> withToken(Result<Session> session) {
+  if (session && session->token.empty()) {
+    return fail(failures::Failure(failures::kResponseInvalid,
+                                  Error::plain("the sign-in answer carries no token")));
+  }
+  return session;
+}
+
+}  // namespace
+
 Result<Session> Client::Bootstrap(const Context& ctx, const BootstrapInput& input) const {
-  return requestJSON<Session>(ctx, "POST", "/api/v1/setup/bootstrap", {}, encode(input));
+  return withToken(requestJSON<Session>(ctx, "POST", "/api/v1/setup/bootstrap", {}, encode(input)));
 }
 
 Result<Session> Client::Login(const Context& ctx, const LoginInput& input) const {
-  return requestJSON<Session>(ctx, "POST", "/api/v1/auth/login", {}, encode(input));
+  return withToken(requestJSON<Session>(ctx, "POST", "/api/v1/auth/login", {}, encode(input)));
 }
 
 Result<Principal> Client::Me(const Context& ctx, std::string_view token) const {

@@ -142,6 +142,37 @@ TEST(DecodeAPIError, UnreadableBodyCountsAsNoMessage) {
   res.body = R"({"error":"半截)";
   res.bodyError = Error::plain("connection reset");
   EXPECT_EQ(decodeAPIError(res).text(), "[CV_REQUEST_INVALID]");
+
+  // An object read whole before the stream broke still says what it says:
+  // a wrong password is not an expired session.
+  res.status = 401;
+  res.body = R"({"error":"用户名或密码错误"})";
+  EXPECT_EQ(decodeAPIError(res).text(), "[CV_CREDENTIALS]");
+  EXPECT_TRUE(decodeAPIError(res).is(kErrInvalidCredentials));
+}
+
+TEST_F(ClientTest, SignInAnswersWithoutATokenAreInvalid) {
+  Client client(service_.url());
+  for (const char* body : {R"({"token":"","user":{"userId":"u1"}})", R"({"user":{"userId":"u1"}})"}) {
+    SCOPED_TRACE(body);
+    service_.answer({.status = 200, .body = body});
+    auto login = client.Login(Context::background(), {"wang", "secret-pw"});
+    ASSERT_FALSE(login.has_value());
+    EXPECT_EQ(login.error().text(), "[CV_RESPONSE_INVALID]");
+    auto boot = client.Bootstrap(Context::background(), {"团队", "王芳", "wang", "secret-pw"});
+    ASSERT_FALSE(boot.has_value());
+    EXPECT_EQ(boot.error().text(), "[CV_RESPONSE_INVALID]");
+  }
+}
+
+TEST_F(ClientTest, ATokenThatCannotBeSentIsAnExpiredSession) {
+  Client client(service_.url());
+  const auto before = service_.requests().size();
+  auto me = client.Me(Context::background(), "T\r\nX-Injected: 1");
+  ASSERT_FALSE(me.has_value());
+  EXPECT_EQ(me.error().text(), "[CV_SESSION_EXPIRED]");
+  EXPECT_TRUE(me.error().is(kErrSessionExpired));
+  EXPECT_EQ(service_.requests().size(), before);
 }
 
 TEST_F(ClientTest, EveryEndpointUsesItsMethodPathTokenAndBody) {
@@ -182,8 +213,12 @@ TEST_F(ClientTest, EveryEndpointUsesItsMethodPathTokenAndBody) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // An object answers every record; "[]" would not decode into one.
-    service_.answer({200, c.name == std::string("ListMembers") ? "[]" : "{}"});
+    // An object answers every record; "[]" would not decode into one, and a
+    // sign-in answer needs its token.
+    const std::string name = c.name;
+    service_.answer({200, name == "ListMembers"                     ? "[]"
+                          : name == "Login" || name == "Bootstrap" ? R"({"token":"t"})"
+                                                                   : "{}"});
     EXPECT_TRUE(c.call());
     const auto s = service_.last();
     EXPECT_EQ(s.method, c.method);

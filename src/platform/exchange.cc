@@ -37,11 +37,25 @@ Result<Json> parseFirstValue(std::string_view text) {
   }
 }
 
+namespace {
+
+// The first JSON value of a body, provided it was read whole: after a read
+// error only an object, array, text or literal that closed before the break
+// counts (a number at the very end may have been cut short).
+Result<Json> firstCompleteValue(const HttpResponse& response, std::string_view body) {
+  auto value = parseFirstValue(body);
+  if (value && response.bodyError && value->is_number()) {
+    return fail(Error::plain("json: a number cut short by the broken answer").withId("json.decode"));
+  }
+  return value;
+}
+
+}  // namespace
+
 std::string errorMessage(const HttpResponse& response) {
-  if (response.bodyError) return {};
   std::string_view body = response.body;
   if (body.size() > kErrorBodyLimit) body = body.substr(0, kErrorBodyLimit);
-  auto value = parseFirstValue(body);
+  auto value = firstCompleteValue(response, body);
   if (!value || !value->is_object()) return {};
   auto it = value->find("error");
   if (it == value->end() || !it->is_string()) return {};
@@ -57,10 +71,12 @@ Result<std::string> requestBody(const Json& body) {
 }
 
 Result<Json> readAnswer(const HttpResponse& response) {
+  // A whole first value is the answer even when the stream broke after it:
+  // a saved record must not read as failed.
+  auto value = firstCompleteValue(response, response.body);
+  if (value) return value;
   if (response.bodyError) return fail(failures::ResponseRead(*response.bodyError));
-  auto value = parseFirstValue(response.body);
-  if (!value) return fail(failures::ResponseRead(value.error()));
-  return value;
+  return fail(failures::ResponseRead(value.error()));
 }
 
 Exchange::Exchange(std::string baseURL, std::chrono::milliseconds timeout)
@@ -80,8 +96,12 @@ Result<HttpResponse> Exchange::send(const Context& ctx, std::string_view method,
   }
   if (token) {
     if (unsafeHeaderValue(*token)) {
-      return fail(failures::Failure(failures::kRequestInvalid,
-                                    Error::plain("invalid header field value for \"Authorization\"")));
+      // No service can know such a token: it is refused as the service
+      // refuses an unknown one, a 401 without message, so that both clients
+      // report an expired session and the holder forgets the token.
+      HttpResponse refused;
+      refused.status = 401;
+      return fail(decodeRefusal(refused));
     }
     request.headers.emplace_back("Authorization", "Bearer " + std::string(*token));
   }

@@ -31,9 +31,10 @@ inline constexpr std::size_t kErrorBodyLimit = std::size_t{1} << 20;
 // identity "json.decode".
 Result<Json> parseFirstValue(std::string_view text);
 
-// The `error` text of a refusal body {"error": text}: "" when the body was
-// cut short, is not such an object, or its `error` is not a text. Only the
-// first kErrorBodyLimit bytes are looked at.
+// The `error` text of a refusal body {"error": text}: "" when the body is not
+// such an object, or its `error` is not a text. An object read whole counts
+// even when the stream broke after it. Only the first kErrorBodyLimit bytes
+// are looked at.
 std::string errorMessage(const HttpResponse& response);
 
 // The request body of a JSON value: compact JSON with "<", ">", "&" escaped,
@@ -41,8 +42,9 @@ std::string errorMessage(const HttpResponse& response);
 // "[CV_REQUEST_INVALID]" with the encoder's error as cause.
 Result<std::string> requestBody(const Json& body);
 
-// The first JSON value of a 2xx body; a body that could not be read
-// completely, or is empty or malformed, fails through failures::ResponseRead.
+// The first JSON value of a 2xx body, also when the stream broke after that
+// value was read whole; otherwise a read error, or an empty or malformed
+// body, fails through failures::ResponseRead.
 Result<Json> readAnswer(const HttpResponse& response);
 
 class Exchange {
@@ -59,8 +61,9 @@ class Exchange {
   // Sends `method` to baseURL + `path`. A body (JSON text, see requestBody)
   // is sent with "Content-Type: application/json"; none sends no body. A token, when
   // given (even empty), is sent as "Authorization: Bearer " + token; a
-  // token holding CR, LF or NUL fails with "CV_REQUEST_INVALID" and sends
-  // nothing. Cancelling `ctx` aborts the exchange.
+  // token holding CR, LF or NUL sends nothing and is refused as the service
+  // refuses an unknown token: `decodeRefusal` of a 401 without body (an
+  // expired session for both clients). Cancelling `ctx` aborts the exchange.
   Result<HttpResponse> send(const Context& ctx, std::string_view method, std::string_view path,
                             std::optional<std::string_view> token, std::optional<std::string> body,
                             RefusalDecoder decodeRefusal) const;
