@@ -3,7 +3,8 @@
 //   - first paint of the start page ("我维护的") after the network answer
 //     arrived in the page (upper bound: from the script thread's last idle
 //     moment before the canvas was committed), and of the team scope after
-//     its button was pressed;
+//     its button was pressed, and of the own scope again (data in the page);
+//   - GetNetwork through the window's bridge alone (service included);
 //   - frame times while the team canvas scrolls (one step per frame) and
 //     while it zooms in and out (one step per frame): median, p95, max.
 //
@@ -151,13 +152,27 @@ async function main() {
   await new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = r; c.port2.postMessage(0); });
   const teamPaint = performance.now() - pressed;
   await sleep(500);
+  // Back to the own scope with the data already in the page: rendering alone.
+  const back = performance.now();
+  button('我维护的').click();
+  await until(() => !document.querySelector('.network-group'));
+  await frame();
+  await new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = r; c.port2.postMessage(0); });
+  const minePaint = performance.now() - back;
+  // The bridge alone: the answer handed to the script, nothing drawn.
+  const asked = performance.now();
+  await window.corvane.GetNetwork();
+  const bridge = performance.now() - asked;
+  button('团队人脉').click();
+  await until(() => document.querySelector('.network-group'));
+  await sleep(500);
   const box = document.querySelector('.network-graph__viewport');
   const cards = document.querySelectorAll('.network-node').length;
   const scroll = await frames(180, () => { box.scrollTop += 60; box.scrollLeft = (box.scrollLeft + 7) % 400; });
   button('适应画布').click();
   await sleep(300);
   const zoom = await frames(60, (i) => button(i % 22 < 11 ? '放大关系图' : '缩小关系图').click());
-  say('round ' + JSON.stringify({ round, firstPaint, teamPaint, cards, scroll, zoom }));
+  say('round ' + JSON.stringify({ round, firstPaint, teamPaint, minePaint, bridge, cards, scroll, zoom }));
   if (round + 1 >= ${ROUNDS}) { say('done'); return; }
   sessionStorage.setItem(KEY, String(round + 1));
   location.reload();
@@ -228,6 +243,8 @@ async function main() {
       console.log(`bench-network: real window, ${rounds.length} page loads, team canvas draws ${r.cards} of ${CONTACTS} cards`);
       console.log(`  first paint after the answer (我维护的): ${figures(rounds.map((x) => x.firstPaint))}`);
       console.log(`  team scope paint after its button:      ${figures(rounds.map((x) => x.teamPaint))}`);
+      console.log(`  own scope paint after its button:       ${figures(rounds.map((x) => x.minePaint))}`);
+      console.log(`  GetNetwork through the bridge alone:    ${figures(rounds.map((x) => x.bridge))}`);
       console.log(`  frames while scrolling:                 ${figures(rounds.flatMap((x) => x.scroll))}`);
       console.log(`  frames while zooming:                   ${figures(rounds.flatMap((x) => x.zoom))}`);
       finish(0);
