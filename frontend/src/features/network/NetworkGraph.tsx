@@ -36,13 +36,15 @@ const snapUp = (v: number) => Math.ceil(v / SNAP) * SNAP;
 export interface PersonNodeProps {
   node: LayoutNode;
   width: number;
+  /** Canvas scale; the card stands at its scaled position, scaled about its corner. */
+  zoom: number;
   selected: boolean;
   currentUserId: string;
   onSelect: (id: string) => void;
 }
 
 /** One contact card on the canvas. */
-export const PersonNode = memo(function PersonNode({ node, width, selected, currentUserId, onSelect }: PersonNodeProps) {
+export const PersonNode = memo(function PersonNode({ node, width, zoom, selected, currentUserId, onSelect }: PersonNodeProps) {
   const { person } = node;
   const known = person.acquaintances?.length ?? 0;
   return (
@@ -51,7 +53,7 @@ export const PersonNode = memo(function PersonNode({ node, width, selected, curr
       className={`network-node network-node--tone-${node.tone}${node.context ? ' network-node--context' : ''}${
         selected ? ' network-node--selected' : ''
       }`}
-      style={{ left: node.x, top: node.y, width, height: CARD_HEIGHT }}
+      style={{ left: node.x * zoom, top: node.y * zoom, width, height: CARD_HEIGHT, transform: `scale(${zoom})` }}
       aria-pressed={selected}
       onClick={() => onSelect(person.id)}
     >
@@ -166,6 +168,16 @@ export function NetworkGraph({
   const shownNodes = useMemo(() => nodesInView(layout.nodes, scope, view), [layout.nodes, scope, view]);
   const shownConnectors = useMemo(() => connectorsInView(connectors, view), [connectors, view]);
   const path = useMemo(() => selectedPath(layout, people, selectedId), [layout, people, selectedId]);
+  const edgeBox = useMemo(() => {
+    const x = Math.max(0, view.x);
+    const y = Math.max(0, view.y);
+    return {
+      x,
+      y,
+      width: Math.max(1, Math.min(layout.width, view.x + view.width) - x),
+      height: Math.max(1, Math.min(layout.height, view.y + view.height) - y),
+    };
+  }, [view, layout.width, layout.height]);
   const title = scope === 'mine' ? '我的关系网络' : '团队关系网络';
 
   return (
@@ -191,34 +203,48 @@ export function NetworkGraph({
 
       <div className="network-graph__viewport" ref={viewportRef} onScroll={onScroll} data-zoom={zoom}>
         {layout.nodes.length > 0 ? (
-          <div className="network-graph__sizer" style={{ width: layout.width * zoom, height: layout.height * zoom }}>
-            <div
-              className="network-graph__canvas"
-              style={{ width: layout.width, height: layout.height, transform: `scale(${zoom})` }}
-              aria-label={title}
-              role="group"
+          // No element as large as the whole canvas: each card, label and the
+          // connector picture is placed at its scaled position and scaled
+          // about its own top-left corner, which draws the canvas scaled about
+          // its top-left corner while only what is drawn has to be painted.
+          <div
+            className="network-graph__sizer"
+            style={{ width: layout.width * zoom, height: layout.height * zoom }}
+            role="group"
+            aria-label={title}
+          >
+            {layout.groups.map((g) => (
+              <span
+                key={g.ownerId}
+                className={`network-group network-group--tone-${g.tone}`}
+                style={{ left: g.x * zoom, top: 20 * zoom, transform: `scale(${zoom})` }}
+              >
+                {g.name} · {g.count} 人
+              </span>
+            ))}
+            <svg
+              className="network-graph__edges"
+              style={{ left: edgeBox.x * zoom, top: edgeBox.y * zoom }}
+              width={edgeBox.width * zoom}
+              height={edgeBox.height * zoom}
+              viewBox={`${edgeBox.x} ${edgeBox.y} ${edgeBox.width} ${edgeBox.height}`}
+              aria-hidden="true"
             >
-              {layout.groups.map((g) => (
-                <span key={g.ownerId} className={`network-group network-group--tone-${g.tone}`} style={{ left: g.x, top: 20 }}>
-                  {g.name} · {g.count} 人
-                </span>
+              {shownConnectors.map((c) => (
+                <ConnectorPath key={c.edge.id} connector={c} />
               ))}
-              <svg className="network-graph__edges" width={layout.width} height={layout.height} aria-hidden="true">
-                {shownConnectors.map((c) => (
-                  <ConnectorPath key={c.edge.id} connector={c} />
-                ))}
-              </svg>
-              {shownNodes.map((node) => (
-                <PersonNode
-                  key={node.person.id}
-                  node={node}
-                  width={w}
-                  selected={node.person.id === selectedId}
-                  currentUserId={currentUserId}
-                  onSelect={onSelect}
-                />
-              ))}
-            </div>
+            </svg>
+            {shownNodes.map((node) => (
+              <PersonNode
+                key={node.person.id}
+                node={node}
+                width={w}
+                zoom={zoom}
+                selected={node.person.id === selectedId}
+                currentUserId={currentUserId}
+                onSelect={onSelect}
+              />
+            ))}
           </div>
         ) : layout.ownedCount > 0 ? (
           <div className="network-graph__empty">
