@@ -3,9 +3,11 @@
 //   teamd_load [PEOPLE] [SECONDS]
 //
 // Starts a real corvane-teamd on a temporary database, fills it with PEOPLE
-// people through people.create (default 10000), then measures people.list
-// latency and throughput with 1 and 16 concurrent clients for SECONDS each
-// (default 5), and the start-up time on the filled database.
+// people through people.create (default 10000) by a member, then measures
+// people.list by the admin (every answer discloses the member's contact
+// details, so each one also writes its audit row) with 1 and 16 concurrent
+// clients for SECONDS each (default 5), and the start-up time on the filled
+// database.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     token = bootstrap(teamd);
+    createMember(teamd, token, "loadmember", "member-pass-1");
+    const std::string memberToken = login(teamd, "loadmember", "member-pass-1");
     std::printf("corvane-teamd load figures (%zu people, %.0f s per run, %u hardware threads)\n", people, seconds,
                 std::thread::hardware_concurrency());
     std::atomic<int> seq{0};
@@ -108,8 +112,8 @@ int main(int argc, char** argv) {
                              {"company", "公司" + std::to_string(n % 200)}, {"role", "经理"}, {"industry", "制造"},
                              {"tags", {"标签" + std::to_string(n % 30), "负载"}}, {"notes", "用于负载测试的联系人"}});
     };
-    print("people.create, 1 client", run(teamd.port(), token, "people.create", 1, 0, people / 2, create));
-    print("people.create, 4 clients", run(teamd.port(), token, "people.create", 4, 0, people - people / 2, create));
+    print("people.create, 1 client", run(teamd.port(), memberToken, "people.create", 1, 0, people / 2, create));
+    print("people.create, 4 clients", run(teamd.port(), memberToken, "people.create", 4, 0, people - people / 2, create));
     auto empty = [] { return std::string("{}"); };
     print("people.list, 1 client", run(teamd.port(), token, "people.list", 1, seconds, 0, empty));
     print("people.list, 16 clients", run(teamd.port(), token, "people.list", 16, seconds, 0, empty));

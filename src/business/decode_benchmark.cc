@@ -1,6 +1,11 @@
 // Throughput of the answer path of "people.list": a 10,000-person answer
 // (about 8 MB) parsed, decoded into people::Person records and encoded again
 // as the interface receives it. Prints bytes/s of answer text.
+//
+//   business_decode_benchmark --write-answer PATH   writes the answer and exits
+//   (so that other engines can be timed on the very same text).
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -8,7 +13,6 @@
 #include "business/client.h"
 
 namespace corvane::business {
-namespace {
 
 // A "people.list" answer of `count` fully filled people.
 std::string peopleAnswer(int count) {
@@ -55,6 +59,8 @@ std::string peopleAnswer(int count) {
   return list.dump();
 }
 
+namespace {
+
 void BM_PeopleListDecodeEncode(benchmark::State& state) {
   const std::string body = peopleAnswer(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -75,4 +81,14 @@ BENCHMARK(BM_PeopleListDecodeEncode)->Arg(10000)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace corvane::business
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--write-answer") == 0) {
+    std::ofstream out(argv[2], std::ios::binary);
+    out << corvane::business::peopleAnswer(10000);
+    return out.good() ? 0 : 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

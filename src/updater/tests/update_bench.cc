@@ -6,8 +6,12 @@
 //     version's launch receipt.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <random>
 
@@ -78,6 +82,73 @@ void BM_Sha256sumOfTheSameImage(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(image)));
 }
 BENCHMARK(BM_Sha256sumOfTheSameImage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Ours beside `curl | sha256sum` of the same image over the same origin, one
+// after the other in rounds so that both see the same machine load. Counters
+// (medians over the rounds, MB/s of image): fetch (download with its hash,
+// until the last byte is counted), download_verify (Download as a whole:
+// fetch, signature, extraction, application checks), curl_sha256sum.
+void BM_DownloadBesideCurl(benchmark::State& state) {
+  auto& r = bigRelease();
+  Settings settings = buildSettings();
+  settings.currentVersion = "0.3.1";
+  settings.tools = ToolPaths::inDirectory(CORVANE_TEST_TOOLS_DIR);
+  const char* origin = std::getenv("CORVANE_UPDATER_TEST_ORIGIN");
+  const char* ca = std::getenv("CORVANE_UPDATER_TEST_CAFILE");
+  if (!origin || !ca) {
+    state.SkipWithError("no release origin");
+    return;
+  }
+  const std::string image = r.published.out + r.published.imageUrl;
+  const double mb = static_cast<double>(fs::file_size(image)) / 1e6;
+  const std::string pipe = std::string("curl -sS --fail --cacert '") + ca + "' '" + origin + r.published.imageUrl +
+                           "' | sha256sum >/dev/null";
+  using Clock = std::chrono::steady_clock;
+  auto secs = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+  std::vector<double> fetch, whole, peer;
+  for (auto _ : state) {
+    for (int round = 0; round < state.range(0); ++round) {
+      auto m = Manager::create(settings, r.scene.home() + "/.config/Corvane/updates.json");
+      auto check = (*m)->Check(Context::background());
+      if (check.error) state.SkipWithError(check.error->text().c_str());
+      std::atomic<bool> stop{false};
+      Clock::time_point fetched{};
+      const auto t0 = Clock::now();
+      std::thread watch([&] {
+        while (!stop) {
+          const updater::Status s = (*m)->GetStatus();
+          if (s.total > 0 && s.downloaded >= s.total) {
+            fetched = Clock::now();
+            return;
+          }
+          std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+      });
+      auto d = (*m)->Download(Context::background());
+      const auto t1 = Clock::now();
+      stop = true;
+      watch.join();
+      if (d.error) state.SkipWithError(d.error->text().c_str());
+      if (fetched == Clock::time_point{}) fetched = t1;
+      fetch.push_back(mb / secs(t0, fetched));
+      whole.push_back(mb / secs(t0, t1));
+      (void)removeTree((*m)->stage());
+
+      const auto p0 = Clock::now();
+      auto run = runTool(Context::background(), "/bin/sh", {"-c", pipe}, ToolOutput::kStdoutOnly);
+      if (!run || !run->exit.success()) state.SkipWithError("curl | sha256sum failed");
+      peer.push_back(mb / secs(p0, Clock::now()));
+    }
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["fetch_MBps"] = median(fetch);
+  state.counters["download_verify_MBps"] = median(whole);
+  state.counters["curl_sha256sum_MBps"] = median(peer);
+}
+BENCHMARK(BM_DownloadBesideCurl)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // From the old version's InstallUpdate to the new version's receipt.
 void BM_WholeUpdateInstallToReceipt(benchmark::State& state) {
