@@ -50,9 +50,14 @@ struct Call {
   int64_t now;          // ms since the epoch, fixed for the whole request
   std::string nowText;  // the same instant as canonical text
   std::unique_lock<std::mutex>* lock = nullptr;  // the store lock held for this call
+  // Where a handler of a big answer may write the answer's JSON text itself
+  // (as encodeText writes it) instead of returning a tree; the Json it then
+  // returns is ignored. Null when the caller wants a tree.
+  std::string* answerText = nullptr;
 
   // Lets other requests at the store while this one only builds its answer
-  // from what it has read. `db` must not be used afterwards.
+  // from what it has read. `db` must not be used afterwards, except for what
+  // Store names as callable without its mutex (appendAudit, kept answers).
   void releaseStore() {
     if (lock && lock->owns_lock()) lock->unlock();
   }

@@ -1,5 +1,8 @@
 // people.list, people.get, people.create.
+#include <unordered_map>
+
 #include "access.h"
+#include "people/records_text.h"
 #include "organizations.h"
 #include "people/rules.h"
 #include "util.h"
@@ -57,35 +60,30 @@ Answer<Json> getPerson(Call& c, const std::string& rawId) {
   return encode(p);
 }
 
-Answer<Json> listPeople(Call& c, const Json&) {
+// The list answer as text, and how many people's details it discloses to a
+// caller who does not maintain them. Read with the store held.
+KeptAnswer listText(Call& c) {
   std::vector<PersonRow> rows;
   {
     Stmt st = c.db.prepare(std::string("SELECT ") + kPersonColumns +
                            " FROM people p ORDER BY p.created_at DESC, p.id");
     while (st.step()) rows.push_back(readPerson(st));
   }
-  std::map<std::string, const PersonRow*> byId;
+  std::unordered_map<std::string_view, const PersonRow*> byId;
+  byId.reserve(rows.size());
   for (const auto& r : rows) byId[r.id] = &r;
   const auto names = userNames(c.db);
   const auto next = nextFollowUps(c.db, nullptr);
   AccessResolver access(c.db, c.me);
-  std::vector<AccessView> views;
-  views.reserve(rows.size());
-  int64_t disclosedCount = 0;
-  for (const auto& r : rows) {
-    views.push_back(access.view(r.id, r.ownerId));
-    if (disclosesDetails(r, views.back())) ++disclosedCount;
-  }
-  // One audit row per list answer: which operation disclosed how many
-  // people's details to a member who does not maintain them.
-  if (disclosedCount > 0) audit(c, "contact.view.list", "", "people.list count=" + std::to_string(disclosedCount));
-  // Everything is read: the answer is built without holding the store.
-  c.releaseStore();
-  Json out = Json::array();
+  KeptAnswer out;
+  out.text.reserve(rows.size() * 700 + 2);
+  out.text += '[';
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const PersonRow& r = rows[i];
+    const AccessView view = access.view(r.id, r.ownerId);
+    if (disclosesDetails(r, view)) ++out.note;
     auto it = names.find(r.ownerId);
-    auto p = toPerson(r, views[i], it == names.end() ? "" : it->second);
+    auto p = toPerson(r, view, it == names.end() ? "" : it->second);
     if (auto n = next.find(r.id); n != next.end()) {
       p.nextFollowUpAt = n->second.first;
       p.nextFollowUpNote = n->second.second;
@@ -96,9 +94,35 @@ Answer<Json> listPeople(Call& c, const Json&) {
                                                  in->second->role};
       }
     }
-    out.push_back(encode(p));
+    if (i) out.text += ',';
+    appendText(out.text, p);
   }
+  out.text += ']';
   return out;
+}
+
+Answer<Json> listPeople(Call& c, const Json&) {
+  // The answer depends only on the store and on who asks: it is kept until
+  // the next write, per caller, so that a team opening the page at once
+  // shares one reading.
+  const uint64_t generation = c.db.generation();
+  const std::string key = "people.list:" + c.me.userId;
+  std::shared_ptr<const KeptAnswer> answer = c.db.keptAnswer(key, generation);
+  if (!answer) {
+    answer = std::make_shared<const KeptAnswer>(listText(c));
+    c.db.keepAnswer(key, generation, answer);
+  }
+  c.releaseStore();
+  // One audit row per list answer: which operation disclosed how many
+  // people's details to a member who does not maintain them. It is durable
+  // before the answer leaves.
+  if (answer->note > 0) {
+    c.db.appendAudit(
+        AuditRow{c.nowText, c.me.userId, "contact.view.list", "", "people.list count=" + std::to_string(answer->note)});
+  }
+  if (!c.answerText) return Json::parse(answer->text);
+  *c.answerText = answer->text;
+  return Json();
 }
 
 Answer<Json> createPerson(Call& c, const Json& body) {

@@ -24,6 +24,7 @@ struct Request {
   Json body;                      // {} when the request had no body
   std::string_view tail;          // what a '*' path matched
   const Caller* caller = nullptr;  // set on routes that need a session
+  std::string* answerText = nullptr;  // see Call::answerText
 };
 
 using RouteHandler = Answer<Json> (*)(Request&);

@@ -45,7 +45,7 @@ HttpAnswer Service::handle(const HttpRequest& req) {
   int okStatus = 200;
   Answer<Json> r = [&]() -> Answer<Json> {
     try {
-      return dispatch(req, okStatus, out.allow);
+      return dispatch(req, okStatus, out.allow, out.body);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "teamd: internal error on %s: %s\n", req.method.c_str(), e.what());
       return refuse(500, "服务内部错误，请稍后重试");
@@ -53,7 +53,11 @@ HttpAnswer Service::handle(const HttpRequest& req) {
   }();
   if (r) {
     out.status = okStatus;
-    if (okStatus != 204) out.body = dumpEscaped(*r);
+    if (okStatus == 204) {
+      out.body.clear();
+    } else if (out.body.empty()) {
+      out.body = dumpEscaped(*r);
+    }
   } else {
     out.status = r.error().status;
     out.body = dumpEscaped(errorBody(r.error().message));
@@ -61,7 +65,7 @@ HttpAnswer Service::handle(const HttpRequest& req) {
   return out;
 }
 
-Answer<Json> Service::dispatch(const HttpRequest& req, int& okStatus, std::string& allow) {
+Answer<Json> Service::dispatch(const HttpRequest& req, int& okStatus, std::string& allow, std::string& answerText) {
   const Route* route = nullptr;
   std::string_view tail;
   for (const Route& r : routes()) {
@@ -74,7 +78,7 @@ Answer<Json> Service::dispatch(const HttpRequest& req, int& okStatus, std::strin
   if (!route) return refuse(405, "不支持该请求方法");
   allow.clear();
 
-  Request r{*this, req, Json::object(), tail};
+  Request r{*this, req, Json::object(), tail, nullptr, &answerText};
   if (!req.body.empty() && req.body.find_first_not_of(" \t\r\n") != std::string::npos) {
     auto parsed = parseJson(req.body);
     if (!parsed) return refuse(400, "请求内容不是有效的 JSON");
@@ -99,7 +103,7 @@ Answer<Json> business(Request& r) {
   const int64_t now = nowMs();
   Store& db = r.service.store();
   std::unique_lock<std::mutex> lock(db.mutex());
-  Call call{db, *r.caller, now, formatTime(now), &lock};
+  Call call{db, *r.caller, now, formatTime(now), &lock, r.answerText};
   return it->second(call, r.body);
 }
 

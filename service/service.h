@@ -53,7 +53,7 @@ class Service {
   HashGate hashGate{16};
 
  private:
-  Answer<Json> dispatch(const HttpRequest& req, int& okStatus, std::string& allow);
+  Answer<Json> dispatch(const HttpRequest& req, int& okStatus, std::string& allow, std::string& answerText);
 
   std::unique_ptr<Store> store_;
   Operations operations_;

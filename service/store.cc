@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace corvane::teamd {
 
 namespace {
@@ -286,12 +288,117 @@ Result<std::unique_ptr<Store>> Store::open(const std::string& path) {
     return fail(Error::plain(std::string("无法设置数据库：") + e.what()));
   }
   if (auto st = store->migrate(); !st) return fail(st.error());
+  store->path_ = path;
+  store->auditOpen_ = std::make_shared<AuditBatch>();
   return store;
 }
 
 Store::~Store() {
   for (auto& [sql, c] : cache_) sqlite3_finalize(c.stmt);
   sqlite3_close(db_);
+  sqlite3_close(auditDb_);
+}
+
+uint64_t Store::generation() const { return static_cast<uint64_t>(sqlite3_total_changes64(db_)) + execs_; }
+
+void Store::appendAudit(AuditRow row) {
+  std::unique_lock lock(auditMu_);
+  const std::shared_ptr<AuditBatch> mine = auditOpen_;
+  mine->rows.push_back(std::move(row));
+  // The first waiter without a leader writes the whole open batch; the rows
+  // appended meanwhile wait for the next one.
+  while (!mine->done) {
+    if (auditLeading_) {
+      auditDone_.wait(lock);
+      continue;
+    }
+    auditLeading_ = true;
+    const std::shared_ptr<AuditBatch> batch = auditOpen_;
+    auditOpen_ = std::make_shared<AuditBatch>();
+    lock.unlock();
+    bool ok = false;
+    try {
+      writeAudit(batch->rows);
+      ok = true;
+    } catch (const StoreError& e) {
+      std::fprintf(stderr, "teamd: audit write failed: %s\n", e.what());
+    }
+    lock.lock();
+    batch->done = true;
+    batch->ok = ok;
+    auditLeading_ = false;
+    auditDone_.notify_all();
+  }
+  if (!mine->ok) throw StoreError("audit write failed");
+}
+
+void Store::writeAudit(const std::vector<AuditRow>& rows) {
+  auto check = [&](int rc, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) throwSqlite(auditDb_, what);
+  };
+  if (!auditDb_) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path_.c_str(), &auditDb_, flags, nullptr) != SQLITE_OK) {
+      std::string msg = auditDb_ ? sqlite3_errmsg(auditDb_) : "out of memory";
+      sqlite3_close(auditDb_);
+      auditDb_ = nullptr;
+      throw StoreError("open: " + msg);
+    }
+    sqlite3_busy_timeout(auditDb_, 5000);
+    check(sqlite3_exec(auditDb_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), "pragma");
+  }
+  check(sqlite3_exec(auditDb_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "begin");
+  sqlite3_stmt* st = nullptr;
+  try {
+    check(sqlite3_prepare_v2(auditDb_,
+                             "INSERT INTO audit(at, actor_id, action, subject, detail) VALUES (?, ?, ?, ?, ?)", -1,
+                             &st, nullptr),
+          "prepare");
+    for (const AuditRow& r : rows) {
+      int pos = 0;
+      for (const std::string* v : {&r.at, &r.actorId, &r.action, &r.subject, &r.detail}) {
+        check(sqlite3_bind_text(st, ++pos, v->data(), static_cast<int>(v->size()), SQLITE_STATIC), "bind");
+      }
+      check(sqlite3_step(st), "step");
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    st = nullptr;
+    check(sqlite3_exec(auditDb_, "COMMIT", nullptr, nullptr, nullptr), "commit");
+  } catch (...) {
+    sqlite3_finalize(st);
+    sqlite3_exec(auditDb_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+std::shared_ptr<const KeptAnswer> Store::keptAnswer(const std::string& key, uint64_t generation) {
+  std::lock_guard lock(keptMu_);
+  auto it = kept_.find(key);
+  if (it == kept_.end() || it->second.generation != generation) return nullptr;
+  it->second.age = ++keptAge_;
+  return it->second.answer;
+}
+
+void Store::keepAnswer(const std::string& key, uint64_t generation, std::shared_ptr<const KeptAnswer> answer) {
+  // Generations only grow: an answer of another generation is stale for good.
+  // Memory stays bounded by a count of keys and a sum of bytes.
+  constexpr std::size_t kKeys = 32;
+  constexpr std::size_t kBytes = 128u << 20;
+  std::lock_guard lock(keptMu_);
+  std::erase_if(kept_, [&](const auto& e) { return e.first == key || e.second.generation != generation; });
+  std::size_t bytes = answer->text.size();
+  for (const auto& e : kept_) bytes += e.second.answer->text.size();
+  while (!kept_.empty() && (kept_.size() >= kKeys || bytes > kBytes)) {
+    auto oldest = kept_.begin();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (it->second.age < oldest->second.age) oldest = it;
+    }
+    bytes -= oldest->second.answer->text.size();
+    kept_.erase(oldest);
+  }
+  if (answer->text.size() > kBytes) return;
+  kept_[key] = Kept{generation, ++keptAge_, std::move(answer)};
 }
 
 Status Store::migrate() {
@@ -318,6 +425,8 @@ Status Store::migrate() {
 }
 
 void Store::exec(const char* sql) {
+  const std::string_view text(sql);
+  if (!text.starts_with("BEGIN") && !text.starts_with("COMMIT") && !text.starts_with("ROLLBACK")) ++execs_;
   char* err = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
     std::string msg = err ? err : "unknown error";

@@ -16,6 +16,7 @@
 // into a 500 answer at the HTTP edge; an open Tx rolls back as it unwinds.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 
@@ -37,6 +39,21 @@ struct StoreError : std::runtime_error {
 };
 
 class Stmt;
+
+// One row of the audit table.
+struct AuditRow {
+  std::string at;
+  std::string actorId;
+  std::string action;
+  std::string subject;
+  std::string detail;
+};
+
+// An answer built only from the store's contents (see Store::keepAnswer).
+struct KeptAnswer {
+  std::string text;
+  int64_t note = 0;  // what the handler needs besides the text
+};
 
 class Store {
  public:
@@ -54,6 +71,27 @@ class Store {
   // Runs SQL without parameters (schema, pragmas, transaction control).
   void exec(const char* sql);
   int64_t changes() const;
+
+  // Changes with every write through this connection (rows changed, or any
+  // statement run through exec() other than transaction control); read with
+  // mutex() held. Answers derived only from the store's contents stay valid
+  // while it stays the same.
+  uint64_t generation() const;
+
+  // Appends `row` to the audit table through a second connection, in one
+  // commit with the rows other threads append at the same moment, and returns
+  // once the row is durable (synchronous=FULL, as every write). Call without
+  // holding mutex(): the main connection's readers go on meanwhile and its
+  // writers wait for the commit as for any other writer. Throws StoreError
+  // when the row could not be written.
+  void appendAudit(AuditRow row);
+
+  // An answer kept for `key` while generation() is what it was when the
+  // answer's rows were read; null otherwise. Callable with or without mutex().
+  std::shared_ptr<const KeptAnswer> keptAnswer(const std::string& key, uint64_t generation);
+  // Keeps `answer`, read at `generation`, for `key` (a few keys at most: the
+  // oldest goes first).
+  void keepAnswer(const std::string& key, uint64_t generation, std::shared_ptr<const KeptAnswer> answer);
   int schemaVersion() const { return version_; }
 
  private:
@@ -65,10 +103,34 @@ class Store {
     sqlite3_stmt* stmt = nullptr;
     bool inUse = false;
   };
+  struct AuditBatch {
+    std::vector<AuditRow> rows;
+    bool done = false;
+    bool ok = false;
+  };
+  void writeAudit(const std::vector<AuditRow>& rows);
+
   sqlite3* db_;
   int version_ = 0;
   std::mutex mu_;
   std::multimap<std::string, Cached> cache_;  // guarded by mu_
+  uint64_t execs_ = 0;                        // guarded by mu_
+
+  std::string path_;
+  std::mutex auditMu_;
+  std::condition_variable auditDone_;
+  sqlite3* auditDb_ = nullptr;                 // used only by the thread leading a batch
+  std::shared_ptr<AuditBatch> auditOpen_;      // guarded by auditMu_: the batch being filled
+  bool auditLeading_ = false;                  // guarded by auditMu_: a batch is being written
+
+  struct Kept {
+    uint64_t generation;
+    uint64_t age;
+    std::shared_ptr<const KeptAnswer> answer;
+  };
+  std::mutex keptMu_;
+  std::map<std::string, Kept> kept_;  // guarded by keptMu_
+  uint64_t keptAge_ = 0;              // guarded by keptMu_
 };
 
 // A prepared statement in use. Bind with 1-based positions or all at once.

@@ -8,6 +8,11 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "people/records.h"
 #include "teamd_fixture.h"
 
 namespace corvane::teamd::testing {
@@ -164,6 +169,80 @@ TEST(ContactAccessMatrix, NoProtectedValueLeaks) {
     EXPECT_EQ(all.find(sec.phone), std::string::npos);
     EXPECT_EQ(all.find(sec.email), std::string::npos);
   }
+}
+
+// Rows of the audit table with `action`, read beside the running service.
+std::vector<std::string> auditDetails(const std::filesystem::path& db, const std::string& action) {
+  std::vector<std::string> out;
+  sqlite3* h = nullptr;
+  if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(h, "SELECT actor_id || ' ' || detail FROM audit WHERE action = ? ORDER BY id", -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, action.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  sqlite3_close(h);
+  return out;
+}
+
+TEST(ContactAccessList, FollowsEveryChangeOfAccessAndAuditsEachDisclosingAnswer) {
+  TempDir dir;
+  Teamd teamd(dir.path() / "teamd.db");
+  const std::string admin = bootstrap(teamd);
+  createMember(teamd, admin, "keeper", "keeper-pass-1");
+  const std::string viewerId = createMember(teamd, admin, "viewer", "viewer-pass-1");
+  const std::string keeper = login(teamd, "keeper", "keeper-pass-1");
+  const std::string viewer = login(teamd, "viewer", "viewer-pass-1");
+  const std::string phone = "13800007777";
+  Reply p = teamd.call("people.create", Json{{"name", "列表甲"}, {"phone", phone}}, keeper);
+  ASSERT_EQ(p.status, 200) << p.raw;
+  auto listShowsPhone = [&](const std::string& token) {
+    Reply r = teamd.call("people.list", Json::object(), token);
+    EXPECT_EQ(r.status, 200) << r.raw;
+    return r.raw.find(phone) != std::string::npos;
+  };
+
+  EXPECT_FALSE(listShowsPhone(viewer));
+  EXPECT_FALSE(listShowsPhone(viewer));
+  Reply req = teamd.call("contact-access.request",
+                         Json{{"personId", p.body["id"]}, {"fields", {"phone"}}, {"reason", "需要联系洽谈合作"}}, viewer);
+  ASSERT_EQ(req.status, 200) << req.raw;
+  ASSERT_EQ(teamd.call("contact-access.decide", Json{{"requestId", req.body["id"]}, {"approve", true}}, keeper).status, 200);
+  EXPECT_TRUE(listShowsPhone(viewer));
+  ASSERT_EQ(teamd.call("contact-access.revoke", Json{{"requestId", req.body["id"]}}, keeper).status, 200);
+  EXPECT_FALSE(listShowsPhone(viewer));
+  ASSERT_EQ(teamd.call("people.create", Json{{"name", "列表乙"}, {"notes", "<b>&</b>\u2028\"引号\""}}, keeper).status, 200);
+  Reply both = teamd.call("people.list", Json::object(), viewer);
+  ASSERT_EQ(both.body.size(), 2u) << both.raw;
+  // Written as text, the answer is the record's JSON form byte for byte.
+  EXPECT_EQ(both.raw, dumpEscaped(Json::parse(both.raw)));
+  const Json shape = encode(people::Person{});
+  for (const auto& e : both.body) {
+    std::vector<std::string> keys, want;
+    for (const auto& [k, v] : e.items()) keys.push_back(k);
+    for (const auto& [k, v] : shape.items()) want.push_back(k);
+    EXPECT_EQ(keys, want);
+  }
+
+  // Every answer that discloses details has its own audit row, also when
+  // many arrive at once; masked answers have none.
+  const std::size_t before = auditDetails(dir.path() / "teamd.db", "contact.view.list").size();
+  EXPECT_EQ(before, 1u);  // the viewer's answer while the grant held
+  std::vector<std::thread> threads;
+  std::atomic<int> answered{0};
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) {
+        if (teamd.call("people.list", Json::object(), admin).status == 200) ++answered;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(answered, 30);
+  const auto rows = auditDetails(dir.path() / "teamd.db", "contact.view.list");
+  ASSERT_EQ(rows.size(), before + 30);
+  EXPECT_NE(rows.front().find(viewerId), std::string::npos);
+  EXPECT_NE(rows.back().find("people.list count=1"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/context.h"
 #include "core/error.h"
 #include "core/json.h"
+#include "core/json_text.h"
 
 namespace corvane::testrec {
 
@@ -13,6 +14,7 @@ struct Ref {
   std::string name;
 };
 CORVANE_RECORD(Ref, id, name)
+CORVANE_RECORD_TEXT(Ref, id, name)
 
 struct Rec {
   std::string name;
@@ -24,6 +26,7 @@ struct Rec {
   Ref owner;
 };
 CORVANE_RECORD(Rec, name, count, score, active, tags, ref, owner)
+CORVANE_RECORD_TEXT(Rec, name, count, score, active, tags, ref, owner)
 
 }  // namespace corvane::testrec
 
@@ -71,6 +74,36 @@ TEST(Json, BodyEscapesHtmlCharactersAndEndsWithLineFeed) {
   j["note"] = "<b>&</b> \u2028";
   j["id"] = "";
   EXPECT_EQ(encodeBody(j), "{\"note\":\"\\u003cb\\u003e\\u0026\\u003c/b\\u003e \\u2028\",\"id\":\"\"}\n");
+}
+
+TEST(Json, TextEncodingMatchesTheTreeEncoding) {
+  // encodeText skips the tree for big answers; it must write the very same
+  // bytes as dumpEscaped(encode(...)).
+  const std::string texts[] = {
+      "",
+      "甲乙 plain",
+      "<b>&</b> \"q\" \\ /",
+      "line\nfeed\ttab\r\b\f\x01\x1f\x7f",
+      "sep \u2028 \u2029 end",
+      "emoji 😀 and 4-byte 𠀀",
+      "bad \xff byte",
+  };
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    Rec r;
+    r.name = t;
+    r.count = -42;
+    r.score = 2.5;
+    r.active = true;
+    r.tags = std::vector<std::string>{t, "", "x"};
+    r.ref = testrec::Ref{t, "n"};
+    r.owner = testrec::Ref{"o", t};
+    EXPECT_EQ(encodeText(r), dumpEscaped(encode(r)));
+    const std::optional<std::vector<Rec>> list = std::vector<Rec>{r, Rec{}};
+    EXPECT_EQ(encodeText(list), dumpEscaped(encode(list)));
+  }
+  EXPECT_EQ(encodeText(std::optional<std::vector<Rec>>{}), "null");
+  EXPECT_EQ(encodeText(Rec{}), dumpEscaped(encode(Rec{})));
 }
 
 TEST(Error, IsSeesThroughFailuresAndWraps) {

@@ -1,0 +1,94 @@
+// JSON text written straight from records, without building a JSON tree:
+// the cheap path for answers of thousands of records. The bytes are exactly
+// those of dumpEscaped(encode(v)) (see json.h).
+//
+// A record opts in next to its CORVANE_RECORD mapping with
+//   CORVANE_RECORD_TEXT(Person, id, name, phone)
+// naming the same fields in the same order; a field of a type without a text
+// mapping (a number with a fraction, a value set) goes through its JSON form.
+#pragma once
+
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "core/json.h"
+
+namespace corvane {
+
+namespace json_detail {
+
+// Appends `s` as a JSON string in the escaped form of dumpEscaped (bytes that
+// are not UTF-8 become U+FFFD, as dump's replace mode does).
+void writeString(std::string& out, std::string_view s);
+// Appends dumpEscaped(j).
+void writeJson(std::string& out, const Json& j);
+
+template <class T>
+void writeText(std::string& out, const T& v) {
+  if constexpr (is_optional<T>::value) {
+    if (!v) {
+      out += "null";
+    } else {
+      writeText(out, *v);
+    }
+  } else if constexpr (is_vector<T>::value) {
+    if constexpr (std::is_same_v<typename T::value_type, bool>) {
+      writeJson(out, Json(v));
+    } else {
+      out += '[';
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        if (i) out += ',';
+        writeText(out, v[i]);
+      }
+      out += ']';
+    }
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    writeString(out, v);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out += v ? "true" : "false";
+  } else if constexpr (std::is_integral_v<T>) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+  } else if constexpr (std::is_same_v<T, Json>) {
+    writeJson(out, v);
+  } else if constexpr (requires { write_json(out, v); }) {
+    write_json(out, v);  // a record: its fields straight to text
+  } else {
+    writeJson(out, Json(v));
+  }
+}
+
+}  // namespace json_detail
+
+// dumpEscaped(encode(v)), written straight from the record without building
+// a JSON tree: the cheap path for big answers.
+template <class T>
+std::string encodeText(const T& v) {
+  std::string out;
+  json_detail::writeText(out, v);
+  return out;
+}
+template <class T>
+void appendText(std::string& out, const T& v) {
+  json_detail::writeText(out, v);
+}
+
+}  // namespace corvane
+
+#define CORVANE_JSON_TEXT_FIELD(f) \
+  out += sep;                     \
+  sep = ',';                      \
+  out += "\"" #f "\":";          \
+  ::corvane::json_detail::writeText(out, v.f);
+
+// Defines write_json for a record: its fields as text, in the order given.
+#define CORVANE_RECORD_TEXT(Type, ...)                                               \
+  [[maybe_unused]] inline void write_json(std::string& out, const Type& v) {         \
+    char sep = '{';                                                                  \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(CORVANE_JSON_TEXT_FIELD, __VA_ARGS__))  \
+    if (sep == '{') out += '{';                                                      \
+    out += '}';                                                                      \
+  }
