@@ -1,6 +1,8 @@
 // V8's JSON.parse + JSON.stringify over one answer file, as the yardstick for
-// the client's answer path. Prints "MBps <figure>" (answer bytes per second,
-// best of the timed passes after warming up).
+// the client's answer path. Prints "MBps <figure>": answer bytes per second
+// of CPU time (all of node's threads, as the C++ side counts its own), the
+// median pass after warming up. CPU time keeps the figure steady on a
+// machine that others share.
 //   node json_peer.mjs ANSWER_FILE [PASSES]
 import { readFileSync } from 'node:fs';
 
@@ -11,9 +13,10 @@ let out = '';
 for (let i = 0; i < 3; i++) out = JSON.stringify(JSON.parse(text));
 const times = [];
 for (let i = 0; i < passes; i++) {
-  const t = process.hrtime.bigint();
+  const t = process.cpuUsage();
   out = JSON.stringify(JSON.parse(text));
-  times.push(Number(process.hrtime.bigint() - t) / 1e9);
+  const d = process.cpuUsage(t);
+  times.push((d.user + d.system) / 1e6);
 }
 times.sort((a, b) => a - b);
 if (out.length === 0) process.exit(1);

@@ -37,7 +37,7 @@ if (all || want.has('json')) {
     }
     const o = median(ours);
     const p = median(peer);
-    rows.push([`\`people.list\` answer of 10,000 people: decode + re-encode in the back end (MB/s)`, f(o), `V8 \`JSON.parse\` + \`JSON.stringify\`: ${f(p)}`, ratio(o, p)]);
+    rows.push([`\`people.list\` answer of 10,000 people: decode + re-encode in the back end (MB/s of CPU time)`, f(o), `V8 \`JSON.parse\` + \`JSON.stringify\`: ${f(p)}`, ratio(o, p)]);
   } finally {
     rmSync(work, { recursive: true, force: true });
   }
@@ -89,7 +89,7 @@ if (all || want.has('update')) {
     '--benchmark_format=json', '--benchmark_filter=BM_DownloadBesideCurl',
   ]))[0];
   if (b) {
-    rows.push([`update download + hash of a 256 MiB image over loopback HTTPS (MB/s)`, f(b.fetch_MBps), `\`curl\` \\| \`sha256sum\`: ${f(b.curl_sha256sum_MBps)}`, ratio(b.fetch_MBps, b.curl_sha256sum_MBps)]);
+    rows.push([`update download + hash + flush to disk of a 256 MiB image over loopback HTTPS (MB/s)`, f(b.fetch_MBps), `\`curl\` \\| \`sha256sum\`: ${f(b.curl_sha256sum_MBps)}`, ratio(b.fetch_MBps, b.curl_sha256sum_MBps)]);
     rows.push([`update download + whole verification (signature, extraction, app checks) (MB/s)`, f(b.download_verify_MBps), `\`curl\` \\| \`sha256sum\`: ${f(b.curl_sha256sum_MBps)}`, ratio(b.download_verify_MBps, b.curl_sha256sum_MBps)]);
   } else {
     rows.push(['update download + verify', 'failed', '—', '—']);

@@ -83,10 +83,21 @@ void BM_Sha256sumOfTheSameImage(benchmark::State& state) {
 }
 BENCHMARK(BM_Sha256sumOfTheSameImage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// Whether this process holds a file named update.dmg open.
+bool imageOpen() {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code lec;
+    const fs::path target = fs::read_symlink(e.path(), lec);
+    if (!lec && target.filename() == "update.dmg") return true;
+  }
+  return false;
+}
+
 // Ours beside `curl | sha256sum` of the same image over the same origin, one
 // after the other in rounds so that both see the same machine load. Counters
 // (medians over the rounds, MB/s of image): fetch (download with its hash,
-// until the last byte is counted), download_verify (Download as a whole:
+// until the image file is flushed and closed), download_verify (Download as a whole:
 // fetch, signature, extraction, application checks), curl_sha256sum.
 void BM_DownloadBesideCurl(benchmark::State& state) {
   auto& r = bigRelease();
@@ -114,10 +125,15 @@ void BM_DownloadBesideCurl(benchmark::State& state) {
       std::atomic<bool> stop{false};
       Clock::time_point fetched{};
       const auto t0 = Clock::now();
+      // The fetch ends when the image file, received in full, is closed
+      // (after its flush to disk).
       std::thread watch([&] {
+        bool received = false;
         while (!stop) {
-          const updater::Status s = (*m)->GetStatus();
-          if (s.total > 0 && s.downloaded >= s.total) {
+          if (!received) {
+            const updater::Status s = (*m)->GetStatus();
+            received = s.total > 0 && s.downloaded >= s.total;
+          } else if (!imageOpen()) {
             fetched = Clock::now();
             return;
           }
