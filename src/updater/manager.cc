@@ -6,9 +6,14 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -62,6 +67,114 @@ class Sha256 {
 
  private:
   EVP_MD_CTX* ctx_;
+};
+
+// Hashes and writes a download on a thread of its own while the transfer
+// receives the next block, so that receiving, hashing and writing overlap as
+// in a pipe from a downloader into a hasher. Blocks of 1 MiB keep system calls
+// few; each byte is copied once, into its block. Writeback of every block
+// starts at once so that the final fsync has little left to wait for.
+class BlockWriter {
+ public:
+  explicit BlockWriter(int fd) : fd_(fd), thread_([this] { run(); }) {}
+  ~BlockWriter() { finish(); }
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+
+  // False once a write has failed (see finish()).
+  bool add(std::string_view d) {
+    while (!d.empty()) {
+      if (block_.capacity() < kBlock) block_.reserve(kBlock);
+      const std::size_t n = std::min(d.size(), kBlock - block_.size());
+      block_.append(d.data(), n);
+      d.remove_prefix(n);
+      if (block_.size() == kBlock && !hand()) return false;
+    }
+    return true;
+  }
+
+  // Writes what is left and ends the thread. Returns the errno of a failed
+  // write, else 0; hex() is then the SHA-256 of every byte written.
+  int finish() {
+    if (thread_.joinable()) {
+      if (!block_.empty()) hand();
+      {
+        std::lock_guard lock(mu_);
+        closed_ = true;
+      }
+      ready_.notify_all();
+      thread_.join();
+    }
+    return err_;
+  }
+  std::string hex() { return digest_.hex(); }
+
+ private:
+  static constexpr std::size_t kBlock = 1u << 20;
+  static constexpr std::size_t kDepth = 4;  // blocks waiting, at most
+
+  bool hand() {
+    std::unique_lock lock(mu_);
+    room_.wait(lock, [&] { return full_.size() < kDepth || err_ != 0; });
+    if (err_ != 0) return false;
+    full_.push_back(std::move(block_));
+    block_.clear();
+    if (!spare_.empty()) {
+      block_ = std::move(spare_.back());
+      spare_.pop_back();
+      block_.clear();
+    }
+    ready_.notify_one();
+    return true;
+  }
+
+  void run() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      ready_.wait(lock, [&] { return !full_.empty() || closed_; });
+      if (full_.empty()) return;
+      std::string b = std::move(full_.front());
+      full_.pop_front();
+      room_.notify_one();
+      if (err_ != 0) continue;
+      lock.unlock();
+      digest_.update(b);
+      int e = 0;
+      for (std::size_t off = 0; off < b.size();) {
+        const ssize_t n = write(fd_, b.data() + off, b.size() - off);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          e = errno;
+          break;
+        }
+        off += static_cast<std::size_t>(n);
+      }
+      if (e == 0) {
+        (void)sync_file_range(fd_, static_cast<off64_t>(offset_), static_cast<off64_t>(b.size()),
+                              SYNC_FILE_RANGE_WRITE);
+        offset_ += b.size();
+      }
+      lock.lock();
+      if (e != 0) {
+        err_ = e;
+        room_.notify_all();
+      }
+      spare_.push_back(std::move(b));
+    }
+  }
+
+  const int fd_;
+  Sha256 digest_;                // used by the thread, then by hex()
+  std::uint64_t offset_ = 0;     // used by the thread
+  std::string block_;            // used by the receiving side
+  std::mutex mu_;
+  std::condition_variable ready_;  // a block is waiting, or closed_
+  std::condition_variable room_;   // a block was taken, or err_
+  std::deque<std::string> full_;   // guarded by mu_
+  std::vector<std::string> spare_; // guarded by mu_
+  bool closed_ = false;            // guarded by mu_
+  int err_ = 0;                    // guarded by mu_ (read by finish() after the join)
+  std::thread thread_;
 };
 
 }  // namespace
@@ -259,12 +372,16 @@ Result<void> Manager::fetch(const Context& ctx, const std::string& imagePath,
   std::uint64_t copied = 0;
   bool capped = false;
   std::optional<Error> writeError;
-  Sha256 digest;
+  std::optional<BlockWriter> writer;  // after `file`: its thread ends before the file closes
 
   auto openFile = [&]() -> bool {
     file.reset(open(imagePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!file) writeError = sysError("open", imagePath, errno);
-    return bool(file);
+    if (!file) {
+      writeError = sysError("open", imagePath, errno);
+      return false;
+    }
+    writer.emplace(file.get());
+    return true;
   };
 
   platform::HttpRequest req{"GET", settings_.origin + release.mac.url, {}, std::nullopt};
@@ -274,21 +391,14 @@ Result<void> Manager::fetch(const Context& ctx, const std::string& imagePath,
       chunk = chunk.substr(0, static_cast<std::size_t>(size + 1 - copied));
       capped = true;
     }
-    std::size_t off = 0;
-    while (off < chunk.size()) {
-      ssize_t n = write(file.get(), chunk.data() + off, chunk.size() - off);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        writeError = sysError("write", imagePath, errno);
-        return false;
-      }
-      off += static_cast<std::size_t>(n);
-    }
-    digest.update(chunk);
+    if (!writer->add(chunk)) return false;  // the write error comes from finish()
     copied += chunk.size();
     progress(chunk.size());
     return !capped;
   });
+  if (writer) {
+    if (const int e = writer->finish(); e != 0 && !writeError) writeError = sysError("write", imagePath, e);
+  }
   if (!res) return corvane::fail(writeError ? *writeError : res.error());
   if (isRedirect(res->status)) return corvane::fail(Error::plain(kMsgRedirect));
   if (res->status != 200) {
@@ -298,7 +408,8 @@ Result<void> Manager::fetch(const Context& ctx, const std::string& imagePath,
   if (writeError) return corvane::fail(*writeError);
   if (res->bodyError && !capped) return corvane::fail(*res->bodyError);
   if (!file && !openFile()) return corvane::fail(*writeError);  // an empty body
-  if (copied != size || digest.hex() != release.mac.sha256) {
+  writer->finish();
+  if (copied != size || writer->hex() != release.mac.sha256) {
     return corvane::fail(Error::plain("更新包完整性校验失败，已拒绝安装"));
   }
   if (fsync(file.get()) != 0) return corvane::fail(sysError("fsync", imagePath, errno));
