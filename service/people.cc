@@ -61,7 +61,8 @@ Answer<Json> getPerson(Call& c, const std::string& rawId) {
 }
 
 // The list answer as text, and how many people's details it discloses to a
-// caller who does not maintain them. Read with the store held.
+// caller who does not maintain them. Called with the store held; lets it go
+// once everything is read.
 KeptAnswer listText(Call& c) {
   std::vector<PersonRow> rows;
   {
@@ -75,6 +76,9 @@ KeptAnswer listText(Call& c) {
   const auto names = userNames(c.db);
   const auto next = nextFollowUps(c.db, nullptr);
   AccessResolver access(c.db, c.me);
+  // Everything is read: other requests may have the store while the text
+  // is written.
+  c.releaseStore();
   KeptAnswer out;
   out.text.reserve(rows.size() * 700 + 2);
   out.text += '[';
