@@ -14,10 +14,14 @@
 
 #include "app/test_support.h"
 #include "platform/config.h"
+#include "support/error_matchers.h"
 #include "support/fixture_server.h"
 
 namespace corvane::app {
 namespace {
+
+using corvane::testing::FailsWithCode;
+using corvane::testing::FailsWithText;
 
 using corvane::testing::FixtureServer;
 using testing::FakeStore;
@@ -114,12 +118,10 @@ TEST_F(AppTest, AddressWithPathDisablesEveryServiceOperation) {
     if (kLocalOperations.count(name)) continue;
     SCOPED_TRACE(name);
     auto got = table_.invoke(name, "");
-    ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().text(), "[CV_CONFIG_INVALID]");
+    EXPECT_THAT(got, FailsWithCode("CV_CONFIG_INVALID"));
     // Even a malformed argument meets the configuration failure first.
     auto bad = table_.invoke(name, "42");
-    ASSERT_FALSE(bad.has_value());
-    EXPECT_EQ(bad.error().text(), "[CV_CONFIG_INVALID]");
+    EXPECT_THAT(bad, FailsWithCode("CV_CONFIG_INVALID"));
   }
   EXPECT_EQ(store_->gets + store_->sets + store_->deletes, 0);
   EXPECT_TRUE(table_.invoke("AcknowledgeUpdateLaunch", "").has_value());
@@ -160,8 +162,7 @@ TEST_F(AppTest, WithoutTokenNoRequestLeaves) {
     if (kLocalOperations.count(name) || kSessionOperations.count(name)) continue;
     SCOPED_TRACE(name);
     auto got = table_.invoke(name, "");
-    ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().text(), "登录状态已失效");
+    EXPECT_THAT(got, FailsWithText("登录状态已失效"));
   }
   EXPECT_EQ(srv.requestCount(), 0u);
 }
@@ -258,8 +259,7 @@ TEST_F(AppTest, RequestsRunUnderTheWindowContext) {
   });
   auto got = table_.invoke("ListPeople", "");
   closer.join();
-  ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().text(), "[CV_CANCELLED]");
+  EXPECT_THAT(got, FailsWithCode("CV_CANCELLED"));
   EXPECT_EQ(store_->stored(), "t1");
 }
 

@@ -8,10 +8,14 @@
 
 #include "app/test_support.h"
 #include "business/client.h"
+#include "support/error_matchers.h"
 #include "support/fixture_server.h"
 
 namespace corvane::app {
 namespace {
+
+using corvane::testing::FailsWithCode;
+using corvane::testing::FailsWithText;
 
 using corvane::testing::FixtureServer;
 using corvane::testing::closedPort;
@@ -103,15 +107,13 @@ TEST_F(SessionRuntime, SessionExpiredOnAnyRouteForgetsTokenEverywhere) {
     SCOPED_TRACE(c.what);
     auto rt = runtime("stored-token");
     auto first = c.call(*rt);
-    ASSERT_FALSE(first.has_value());
-    EXPECT_EQ(first.error().text(), "[CV_SESSION_EXPIRED]");
+    EXPECT_THAT(first, FailsWithCode("CV_SESSION_EXPIRED"));
     EXPECT_EQ(store_->stored(), "");
     EXPECT_EQ(store_->deletes, 1);
 
     const auto before = srv_.requestCount();
     auto second = c.call(*rt);
-    ASSERT_FALSE(second.has_value());
-    EXPECT_EQ(second.error().text(), "登录状态已失效");
+    EXPECT_THAT(second, FailsWithText("登录状态已失效"));
     EXPECT_EQ(srv_.requestCount(), before);
   }
 }
@@ -177,12 +179,10 @@ TEST_F(SessionRuntime, OtherRefusalsKeepTheToken) {
   business::Client business(srv_.url());
   auto rt = runtime("t1");
   auto forced = rt->businessCall([&](const std::string& t) { return business.ListPeople(ctx_, t); });
-  ASSERT_FALSE(forced.has_value());
-  EXPECT_EQ(forced.error().text(), "[CV_PASSWORD_CHANGE_REQUIRED]");
+  EXPECT_THAT(forced, FailsWithCode("CV_PASSWORD_CHANGE_REQUIRED"));
   auto down = rt->identityCall(
       [&](const std::string& t) { return rt->client().ListMembers(ctx_, t); });
-  ASSERT_FALSE(down.has_value());
-  EXPECT_EQ(down.error().text(), "[CV_SERVICE_FAILED]");
+  EXPECT_THAT(down, FailsWithCode("CV_SERVICE_FAILED"));
   EXPECT_EQ(store_->stored(), "t1");
   EXPECT_EQ(store_->deletes, 0);
   // The token was read from the store once and then kept in memory.
@@ -293,8 +293,7 @@ TEST_F(SessionRuntime, BootstrapSendsTheFourTextsAndReportsSecondSetup) {
 
   srv_.on("POST", "/api/v1/setup/bootstrap", answers(409, R"({"error":"团队已经完成初始化"})"));
   auto again = runtime()->BootstrapIdentity(ctx_, AuthBootstrapInput{"团队", "王芳", "wang", "password1", true});
-  ASSERT_FALSE(again.has_value());
-  EXPECT_EQ(again.error().text(), "团队已经完成初始化");
+  EXPECT_THAT(again, FailsWithText("团队已经完成初始化"));
   EXPECT_EQ(store_->sets, 0);
 }
 
@@ -303,22 +302,19 @@ TEST_F(SessionRuntime, StoreWriteFailureAtSignInLogsTheNewSessionOut) {
   auto rt = runtime("");
   store_->failSet = true;
   auto state = rt->LoginIdentity(ctx_, AuthLoginInput{"wang", "password1", true});
-  ASSERT_FALSE(state.has_value());
-  EXPECT_EQ(state.error().text(), "[CV_CREDENTIAL_STORE]");
+  EXPECT_THAT(state, FailsWithCode("CV_CREDENTIAL_STORE"));
   ASSERT_EQ(paths(), (std::vector<std::string>{"POST /api/v1/auth/login", "POST /api/v1/auth/logout"}));
   EXPECT_EQ(srv_.requests().back().header("Authorization"), "Bearer fresh");
   // Still signed out.
   auto next = rt->identityCall([&](const std::string& t) { return rt->client().Me(ctx_, t); });
-  ASSERT_FALSE(next.has_value());
-  EXPECT_EQ(next.error().text(), "登录状态已失效");
+  EXPECT_THAT(next, FailsWithText("登录状态已失效"));
 }
 
 TEST_F(SessionRuntime, WrongCredentialsChangeNothing) {
   srv_.on("POST", "/api/v1/auth/login", answers(401, R"({"error":"用户名或密码错误"})"));
   auto rt = runtime("kept");
   auto state = rt->LoginIdentity(ctx_, AuthLoginInput{"wang", "bad-password", false});
-  ASSERT_FALSE(state.has_value());
-  EXPECT_EQ(state.error().text(), "[CV_CREDENTIALS]");
+  EXPECT_THAT(state, FailsWithCode("CV_CREDENTIALS"));
   EXPECT_EQ(store_->stored(), "kept");
   EXPECT_EQ(store_->deletes + store_->sets, 0);
 }
@@ -341,16 +337,14 @@ TEST_F(SessionRuntime, SignOut) {
     ASSERT_TRUE(rt.LogoutIdentity().has_value());
     EXPECT_EQ(store->stored(), "");
     auto next = rt.identityCall([&](const std::string& t) { return rt.client().Me(ctx_, t); });
-    ASSERT_FALSE(next.has_value());
-    EXPECT_EQ(next.error().text(), "登录状态已失效");
+    EXPECT_THAT(next, FailsWithText("登录状态已失效"));
   }
   {
     SCOPED_TRACE("store delete fails");
     auto rt = runtime("t1");
     store_->failDelete = true;
     auto out = rt->LogoutIdentity();
-    ASSERT_FALSE(out.has_value());
-    EXPECT_EQ(out.error().text(), "[CV_CREDENTIAL_STORE]");
+    EXPECT_THAT(out, FailsWithCode("CV_CREDENTIAL_STORE"));
     // The in-memory token is gone anyway: the store is asked again next time.
     store_->failDelete = false;
     const int gets = store_->gets;
@@ -367,14 +361,12 @@ TEST_F(SessionRuntime, PasswordChange) {
             (Json{{"currentPassword", "old-password"}, {"newPassword", "new-password"}}));
   EXPECT_EQ(store_->stored(), "");
   auto next = rt->identityCall([&](const std::string& t) { return rt->client().Me(ctx_, t); });
-  ASSERT_FALSE(next.has_value());
-  EXPECT_EQ(next.error().text(), "登录状态已失效");
+  EXPECT_THAT(next, FailsWithText("登录状态已失效"));
 
   srv_.on("POST", "/api/v1/auth/password/change", answers(400, R"({"error":"当前密码不正确"})"));
   auto kept = runtime("t1");
   auto refused = kept->ChangeCurrentPassword(ctx_, {"wrong", "new-password"});
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().text(), "当前密码不正确");
+  EXPECT_THAT(refused, FailsWithText("当前密码不正确"));
   EXPECT_EQ(store_->stored(), "t1");
 }
 

@@ -11,10 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "identity/errors.h"
+#include "support/error_matchers.h"
 #include "support/fixture_server.h"
 
 namespace corvane::identity {
 namespace {
+
+using corvane::testing::FailsWithCode;
+using corvane::testing::FailsWithId;
+using corvane::testing::FailsWithText;
 
 using namespace std::chrono_literals;
 
@@ -319,26 +324,22 @@ TEST_F(ClientTest, ErrorAnswersTravelThroughTheClient) {
 
   service_.answer({401, "not json", "text/plain"});
   auto me = client.Me(ctx_, "T");
-  ASSERT_FALSE(me);
-  EXPECT_TRUE(me.error().is(kErrSessionExpired));
+  EXPECT_THAT(me, FailsWithId(kErrSessionExpired));
 
   service_.answer({404, R"({"error":"团队成员不存在"})"});
   auto role = client.UpdateMemberRole(ctx_, "T", {"nobody", "admin"});
-  ASSERT_FALSE(role);
-  EXPECT_EQ(role.error().text(), "团队成员不存在");
+  EXPECT_THAT(role, FailsWithText("团队成员不存在"));
 
   service_.answer({409, R"({"error":"团队已经完成初始化"})"});
   auto boot = client.Bootstrap(ctx_, {"a", "b", "c", "d"});
-  ASSERT_FALSE(boot);
-  EXPECT_TRUE(boot.error().is(kErrAlreadyInitialized));
+  EXPECT_THAT(boot, FailsWithId(kErrAlreadyInitialized));
 }
 
 TEST_F(ClientTest, RedirectIsNotFollowed) {
   service_.answer({302, "", "text/plain", 0ms, "/elsewhere"});
   Client client(service_.url());
   auto r = client.Login(ctx_, {"boss", "12345678"});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text(), "[CV_REDIRECT_BLOCKED]");
+  EXPECT_THAT(r, FailsWithCode("CV_REDIRECT_BLOCKED"));
   const auto seen = service_.requests();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].path, "/api/v1/auth/login");
@@ -349,28 +350,24 @@ TEST_F(ClientTest, AddressAndTransportFailures) {
   for (const std::string base : {"", "/", "::not a url::"}) {
     SCOPED_TRACE(base);
     auto r = Client(base).SetupStatus(ctx_);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text(), "[CV_CONFIG_INVALID]");
+    EXPECT_THAT(r, FailsWithCode("CV_CONFIG_INVALID"));
   }
   EXPECT_TRUE(service_.requests().empty());
 
   // A port nobody listens on: bind one, then let it go.
   auto refused = Client("http://127.0.0.1:" + std::to_string(testing::closedPort())).SetupStatus(ctx_);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text(), "[CV_CONNECTION_REFUSED]");
+  EXPECT_THAT(refused, FailsWithCode("CV_CONNECTION_REFUSED"));
 
   // The per-request limit is the client's own.
   service_.answer({200, "{}", "application/json", 1500ms});
   auto slow = Client(service_.url(), 200ms).SetupStatus(ctx_);
-  ASSERT_FALSE(slow);
-  EXPECT_EQ(slow.error().text(), "[CV_TIMEOUT]");
+  EXPECT_THAT(slow, FailsWithCode("CV_TIMEOUT"));
 
   // A cancelled caller wins over everything else.
   Context cancelled = ctx_.withCancel();
   cancelled.cancel();
   auto r = Client(service_.url(), 200ms).SetupStatus(cancelled);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text(), "[CV_CANCELLED]");
+  EXPECT_THAT(r, FailsWithCode("CV_CANCELLED"));
 }
 
 }  // namespace

@@ -16,9 +16,12 @@
 #include "identity/secret_prompt.h"
 #include "identity/secret_schema.h"
 #include "platform/process.h"
+#include "support/error_matchers.h"
 
 namespace corvane::identity {
 namespace {
+
+using corvane::testing::FailsWithCode;
 
 namespace fs = std::filesystem;
 
@@ -151,8 +154,7 @@ TEST_F(FakeTool, EveryOtherOutcomeIsACredentialStoreFailure) {
     const std::string path = c.script.empty() ? dir_ + "/missing" : tool(c.script);
     Store store("https://team.corvane.app", path);
     auto token = store.Get();
-    ASSERT_FALSE(token);
-    EXPECT_EQ(token.error().text(), "[CV_CREDENTIAL_STORE]");
+    EXPECT_THAT(token, FailsWithCode("CV_CREDENTIAL_STORE"));
     // The cause is kept for inspection, but never the tool's output.
     for (const Error* e = &token.error(); e != nullptr; e = e->cause()) {
       EXPECT_EQ(e->text().find("secret-token"), std::string::npos) << e->text();
@@ -388,8 +390,7 @@ TEST(KeyringSession, DISABLED_UnansweredService) {
       << st.error().cause()->text();
 
   auto token = store.Get();
-  ASSERT_FALSE(token);
-  EXPECT_EQ(token.error().text(), "[CV_CREDENTIAL_STORE]");
+  EXPECT_THAT(token, FailsWithCode("CV_CREDENTIAL_STORE"));
 }
 
 // Run only inside the private session started above.
@@ -437,8 +438,7 @@ TEST(KeyringSession, DISABLED_SecondProcessReadsThenDeletes) {
   g_object_unref(service);
   ASSERT_GT(locked, 0) << (error ? error->message : "");
   auto refused = store.Get();
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text(), "[CV_CREDENTIAL_STORE]");
+  EXPECT_THAT(refused, FailsWithCode("CV_CREDENTIAL_STORE"));
 }
 
 }  // namespace

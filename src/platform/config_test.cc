@@ -1,4 +1,5 @@
 #include "platform/config.h"
+#include "support/error_matchers.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,6 +13,8 @@
 
 namespace corvane::platform {
 namespace {
+
+using corvane::testing::FailsWithText;
 
 const std::string kNotFullURL = "服务器 apiURL 必须是完整的 HTTPS 地址";
 const std::string kOnlyHost =
@@ -181,8 +184,7 @@ TEST_F(ConfigFileTest, SizeLimitIsInclusive) {
   EXPECT_EQ(*ok, "https://a.example");
 
   auto tooBig = loadFile(write("over-limit.json", atLimit + " "));
-  ASSERT_FALSE(tooBig.has_value());
-  EXPECT_EQ(tooBig.error().text(), kTooLarge);
+  EXPECT_THAT(tooBig, FailsWithText(kTooLarge));
 }
 
 TEST_F(ConfigFileTest, MissingFileYieldsTheBuiltInDefault) {
@@ -273,8 +275,7 @@ TEST_F(ConfigFileTest, LoadPrecedence) {
   env.set("CORVANE_API_URL", "http://team.example.com");
   env.set("CORVANE_CONFIG_FILE", file);
   auto bad = Load();
-  ASSERT_FALSE(bad.has_value());
-  EXPECT_EQ(bad.error().text(), kNeedHttps);
+  EXPECT_THAT(bad, FailsWithText(kNeedHttps));
 }
 
 }  // namespace

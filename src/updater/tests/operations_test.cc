@@ -5,10 +5,13 @@
 #include <atomic>
 #include <thread>
 
+#include "support/error_matchers.h"
 #include "test_support.h"
 
 namespace corvane::updater {
 namespace {
+
+using corvane::testing::FailsWithText;
 
 using testing::TempDir;
 
@@ -56,8 +59,7 @@ TEST(UpdateOperations, ManagerIsCreatedOnceUnderConcurrentFirstUse) {
   EXPECT_EQ(saved->begin().key(), "currentVersion");
 
   auto install = b.table.invoke("InstallUpdate", "");
-  ASSERT_FALSE(install.has_value());
-  EXPECT_EQ(install.error().text(), "更新包尚未校验完成");
+  EXPECT_THAT(install, FailsWithText("更新包尚未校验完成"));
   EXPECT_EQ(b.quits, 0);
 }
 
@@ -68,8 +70,7 @@ TEST(UpdateOperations, CreationErrorIsKeptForGood) {
                          "InstallUpdate", "GetUpdateStatus"}) {
     SCOPED_TRACE(op);
     auto r = b.table.invoke(op, "");
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().text(), "更新设置文件损坏，请检查updates.json");
+    EXPECT_THAT(r, FailsWithText("更新设置文件损坏，请检查updates.json"));
   }
   EXPECT_EQ(b.created, 1);
   // The receipt needs no manager.
