@@ -245,7 +245,7 @@ async function main() {
   await sleep(900);
   go(step + 1);
 }
-main().catch((e) => say('error main ' + (e && e.message)));
+main().catch((e) => say('error main ' + ((e && e.message) || e)));
 })();
 `;
 }
@@ -325,6 +325,8 @@ async function main() {
   // No automatic update check: the release origin is not on this machine.
   fs.mkdirSync(path.join(home, '.config', 'Corvane'), { recursive: true, mode: 0o700 });
   fs.writeFileSync(path.join(home, '.config', 'Corvane', 'updates.json'), '{"autoCheck":false,"autoDownload":false}\n');
+  const runtime = path.join(work, 'runtime');
+  fs.mkdirSync(runtime, { recursive: true, mode: 0o700 });
   const env = {
     ...process.env,
     DISPLAY: display,
@@ -337,9 +339,12 @@ async function main() {
     CORVANE_DEVTOOLS_SCRIPT: script,
     WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     LIBGL_ALWAYS_SOFTWARE: '1',
-    // No keyring: the window signs in for this launch only.
-    DBUS_SESSION_BUS_ADDRESS: 'disabled:',
+    // No session bus at all, so no keyring on this machine: the window signs
+    // in for this launch only (a configured bus that cannot be reached would
+    // be a keyring failure instead).
+    XDG_RUNTIME_DIR: runtime,
   };
+  delete env.DBUS_SESSION_BUS_ADDRESS;
   delete env.CORVANE_CONFIG_FILE;
   const win = spawn(corvane, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   children.push(win);
