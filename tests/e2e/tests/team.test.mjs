@@ -90,10 +90,13 @@ flow('the row menu of the last row near the bottom of the window opens above its
   const button = page.getByRole('button', { name: '管理 成员9' });
   await button.scrollIntoViewIfNeeded();
   // Bring the last row near the window's bottom edge.
-  await page.evaluate(() => {
+  await page.evaluate(async () => {
     const target = [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === '管理 成员9');
     const scroller = document.querySelector('.workspace') ?? document.scrollingElement;
     scroller.scrollTop += target.getBoundingClientRect().bottom - (window.innerHeight - 24);
+    // The scroll event arrives with a later frame; an open floating menu
+    // closes on it, so the menu is opened only after it has passed.
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 100))));
   });
   await button.press('Enter');
   const menu = page.getByRole('menu', { name: '管理 成员9' });
