@@ -219,6 +219,19 @@ int osErrorInMessage(std::string_view text) {
   return 0;
 }
 
+bool systemCallFailure(CURLcode result) {
+  switch (result) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_OPERATION_TIMEDOUT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(userdata);
   return t->ctx->done() ? 1 : 0;
@@ -475,6 +488,10 @@ Result<HttpResponse> HttpClient::perform(const Context& ctx, const HttpRequest& 
     // be a hair ahead of ours.
     ctxErr = deadlineExceededError();
   }
+  // libcurl keeps a handle's last system error across transfers and sets it
+  // only where a system call failed, so a pooled handle may still hold an
+  // earlier transfer's; an error that no system call raised carries none.
+  if (!systemCallFailure(result)) osErrno = 0;
   if (osErrno == 0) osErrno = osErrorInMessage(text);
   Error err = ctxErr ? Error::wrap(std::move(text), *ctxErr) : Error::plain(std::move(text));
   err.withTransport(static_cast<int>(result), static_cast<int>(osErrno));

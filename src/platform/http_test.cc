@@ -64,6 +64,25 @@ TEST(HttpTransportTest, ClassifiesConnectionFailures) {
   RawServer silentClose([](int, const StopSignal&) {});
   EXPECT_EQ(transportCode(client.send(ctx, get(silentClose.url() + "/"))),
             failures::kConnectionInterrupted);
+
+  // One that reads the whole request first, so the close is a clean end of
+  // stream rather than a reset. libcurl keeps a handle's last system error
+  // across transfers and sets none for an empty reply: the refused
+  // connection above must not be lent to this one by the pooled handle.
+  RawServer readThenClose([](int fd, const StopSignal&) {
+    std::string head;
+    char buf[512];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return;
+      head.append(buf, static_cast<std::size_t>(n));
+    }
+  });
+  const auto refusedAgain =
+      client.send(ctx, get("http://127.0.0.1:" + std::to_string(testing::closedPort()) + "/"));
+  EXPECT_EQ(transportCode(refusedAgain), failures::kConnectionRefused);
+  EXPECT_EQ(transportCode(client.send(ctx, get(readThenClose.url() + "/"))),
+            failures::kConnectionInterrupted);
 }
 
 TEST(HttpTransportTest, TimeOutsAndCancellation) {
