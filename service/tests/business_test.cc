@@ -12,23 +12,19 @@
 namespace corvane::teamd::testing {
 namespace {
 
-// One service for the suite: an admin and two members.
+// Each test gets its own service on a fresh database (an admin and two
+// members), so no test sees another's data and their order cannot matter.
 class BusinessTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir();
-    teamd_ = new Teamd(dir_->path() / "teamd.db");
+  void SetUp() override {
+    teamd_ = std::make_unique<Teamd>(dir_.path() / "teamd.db");
     admin_ = bootstrap(*teamd_);
     createMember(*teamd_, admin_, "owner", "owner-pass-1");
     createMember(*teamd_, admin_, "other", "other-pass-1");
     owner_ = login(*teamd_, "owner", "owner-pass-1");
     other_ = login(*teamd_, "other", "other-pass-1");
+    ASSERT_FALSE(other_.empty()) << teamd_->logText();
   }
-  static void TearDownTestSuite() {
-    delete teamd_;
-    delete dir_;
-  }
-  void SetUp() override { ASSERT_FALSE(other_.empty()) << teamd_->logText(); }
 
   Reply call(const std::string& op, const Json& body, const std::string& token) { return teamd_->call(op, body, token); }
   Json ok(const std::string& op, const Json& body, const std::string& token) {
@@ -49,9 +45,9 @@ class BusinessTest : public ::testing::Test {
     return ok("people.create", in, token);
   }
 
-  static inline TempDir* dir_ = nullptr;
-  static inline Teamd* teamd_ = nullptr;
-  static inline std::string admin_, owner_, other_;
+  TempDir dir_;
+  std::unique_ptr<Teamd> teamd_;
+  std::string admin_, owner_, other_;
 };
 
 constexpr const char* kMissing = "00000000-0000-4000-8000-000000000000";

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -25,17 +26,14 @@ std::string timeFromNow(int64_t seconds) {
 
 constexpr int64_t kDay = 86400;
 
-// One service for the suite; every test signs in members of its own.
+// Each test gets its own service on a fresh database and signs in members of
+// its own, so their order cannot matter.
 class EngagementTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir();
-    teamd_ = new Teamd(dir_->path() / "teamd.db");
+  void SetUp() override {
+    teamd_ = std::make_unique<Teamd>(dir_.path() / "teamd.db");
     admin_ = bootstrap(*teamd_);
-  }
-  static void TearDownTestSuite() {
-    delete teamd_;
-    delete dir_;
+    ASSERT_FALSE(admin_.empty()) << teamd_->logText();
   }
 
   // A new member, signed in; its display name is "成员" + username.
@@ -93,9 +91,9 @@ class EngagementTest : public ::testing::Test {
     return ids;
   }
 
-  static inline TempDir* dir_ = nullptr;
-  static inline Teamd* teamd_ = nullptr;
-  static inline std::string admin_;
+  TempDir dir_;
+  std::unique_ptr<Teamd> teamd_;
+  std::string admin_;
 };
 
 TEST_F(EngagementTest, NewDefaultNeverOverwritesIndividualSettings) {

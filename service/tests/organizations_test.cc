@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 #include <map>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -26,20 +27,17 @@ std::string daysAgo(int n) {
   return text;
 }
 
+// Each test gets its own service on a fresh database, so their order cannot
+// matter.
 class OrganizationsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir();
-    teamd_ = new Teamd(dir_->path() / "teamd.db");
+  void SetUp() override {
+    teamd_ = std::make_unique<Teamd>(dir_.path() / "teamd.db");
     admin_ = bootstrap(*teamd_);
     createMember(*teamd_, admin_, "owner", "owner-pass-1");
     owner_ = login(*teamd_, "owner", "owner-pass-1");
+    ASSERT_FALSE(owner_.empty()) << teamd_->logText();
   }
-  static void TearDownTestSuite() {
-    delete teamd_;
-    delete dir_;
-  }
-  void SetUp() override { ASSERT_FALSE(owner_.empty()) << teamd_->logText(); }
 
   Json ok(const std::string& op, const Json& body) {
     Reply r = teamd_->call(op, body, owner_);
@@ -51,11 +49,11 @@ class OrganizationsTest : public ::testing::Test {
     return ok("people.create", {{"name", name}, {"company", company}});
   }
   Json record(const Json& person, const std::string& kind, const std::string& at, const std::string& requestId,
-              const std::string& token = owner_) {
+              const std::string& token = "") {
     Json in = {{"requestId", requestId}, {"personId", person["id"]}, {"kind", kind}, {"content", "内容"},
                {"occurredAt", at}};
     if (kind == "contact") in["method"] = "phone";
-    Reply r = teamd_->call("engagement.record.create", in, token);
+    Reply r = teamd_->call("engagement.record.create", in, token.empty() ? owner_ : token);
     EXPECT_EQ(r.status, 200) << r.raw;
     return r.body;
   }
@@ -66,9 +64,9 @@ class OrganizationsTest : public ::testing::Test {
     return names;
   }
 
-  static inline TempDir* dir_ = nullptr;
-  static inline Teamd* teamd_ = nullptr;
-  static inline std::string admin_, owner_;
+  TempDir dir_;
+  std::unique_ptr<Teamd> teamd_;
+  std::string admin_, owner_;
 };
 
 TEST_F(OrganizationsTest, ContactsBelongByLinkAndStayThroughARename) {

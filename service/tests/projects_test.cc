@@ -2,6 +2,7 @@
 // can always be saved again unchanged.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "teamd_fixture.h"
@@ -9,20 +10,17 @@
 namespace corvane::teamd::testing {
 namespace {
 
+// Each test gets its own service on a fresh database, so their order cannot
+// matter.
 class ProjectsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir();
-    teamd_ = new Teamd(dir_->path() / "teamd.db");
+  void SetUp() override {
+    teamd_ = std::make_unique<Teamd>(dir_.path() / "teamd.db");
     admin_ = bootstrap(*teamd_);
     leaverId_ = createMember(*teamd_, admin_, "leaver", "leaver-pass-1");
     stayerId_ = createMember(*teamd_, admin_, "stayer", "stayer-pass-1");
+    ASSERT_FALSE(stayerId_.empty()) << teamd_->logText();
   }
-  static void TearDownTestSuite() {
-    delete teamd_;
-    delete dir_;
-  }
-  void SetUp() override { ASSERT_FALSE(stayerId_.empty()) << teamd_->logText(); }
 
   static Json createInput(const std::string& name, Json extra = Json::object()) {
     Json in = {{"name", name},           {"organizationId", ""},  {"sourceResourceId", ""}, {"ownerPersonId", ""},
@@ -50,9 +48,9 @@ class ProjectsTest : public ::testing::Test {
     return d.body;
   }
 
-  static inline TempDir* dir_ = nullptr;
-  static inline Teamd* teamd_ = nullptr;
-  static inline std::string admin_, leaverId_, stayerId_;
+  TempDir dir_;
+  std::unique_ptr<Teamd> teamd_;
+  std::string admin_, leaverId_, stayerId_;
 };
 
 TEST_F(ProjectsTest, AnOwnerDisabledLaterStaysButCannotBeChosenAnew) {
