@@ -13,6 +13,7 @@
 
 #include "identity/errors.h"
 #include "platform/failures.h"
+#include "support/error_matchers.h"
 #include "support/fixture_server.h"
 
 namespace corvane::business {
@@ -20,6 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using corvane::testing::FailsWithCode;
+using corvane::testing::FailsWithText;
 using corvane::testing::FixtureServer;
 
 // Answers POST `path` with `status` and `body` as given.
@@ -182,16 +185,14 @@ TEST(CallTest, ACompleteAnswerBeforeABrokenStreamCounts) {
     auto srv = answerThenReset("HTTP/1.1 400 Bad Request\r\n", R"({"error":"姓名不能为空"})");
     Client client(srv.url());
     auto got = client.call<Json>(Context::background(), "T", "people.create", Json::object());
-    ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().text(), "姓名不能为空");
+    ASSERT_THAT(got, FailsWithText("姓名不能为空"));
   }
   {
     // Cut inside the first value: the break is what is reported.
     auto srv = answerThenReset("HTTP/1.1 200 OK\r\n", R"({"id":"p-1","na)");
     Client client(srv.url());
     auto got = client.call<people::Person>(Context::background(), "T", "people.create", Json::object());
-    ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().code(), "CV_CONNECTION_INTERRUPTED");
+    EXPECT_THAT(got, FailsWithCode("CV_CONNECTION_INTERRUPTED"));
   }
 }
 
@@ -224,8 +225,7 @@ TEST(CallTest, SuccessBodies) {
                                  R"({"name":5})", R"([1,2])"}) {
     SCOPED_TRACE(body);
     auto got = call(body);
-    ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().code(), "CV_RESPONSE_INVALID");
+    ASSERT_THAT(got, FailsWithCode("CV_RESPONSE_INVALID"));
     EXPECT_NE(got.error().cause(), nullptr);
   }
 }
@@ -320,8 +320,7 @@ TEST(CallTest, RedirectIsNeverFollowed) {
   answer(elsewhere, kPath, 200, "[]");
   Client client(fx.url());
   auto got = client.call<Json>(Context::background(), "T", "people.list", std::nullopt);
-  ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().code(), "CV_REDIRECT_BLOCKED");
+  EXPECT_THAT(got, FailsWithCode("CV_REDIRECT_BLOCKED"));
   EXPECT_EQ(fx.requests().size(), 1u);
   EXPECT_TRUE(elsewhere.requests().empty());
 }
@@ -330,8 +329,7 @@ TEST(CallTest, NoAnswer) {
   {
     Client client("http://127.0.0.1:" + std::to_string(corvane::testing::closedPort()));
     auto got = client.call<Json>(Context::background(), "T", "people.list", std::nullopt);
-    ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().code(), "CV_CONNECTION_REFUSED");
+    ASSERT_THAT(got, FailsWithCode("CV_CONNECTION_REFUSED"));
     EXPECT_NE(got.error().cause(), nullptr);
   }
 
@@ -347,23 +345,20 @@ TEST(CallTest, NoAnswer) {
     });
     auto got = client.call<Json>(ctx, "T", "people.list", std::nullopt);
     canceller.join();
-    ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().code(), "CV_CANCELLED");
+    ASSERT_THAT(got, FailsWithCode("CV_CANCELLED"));
   }
   {
     // The caller's deadline passes.
     Client client(fx.url());
     auto got = client.call<Json>(Context::background().withTimeout(150ms), "T", "people.list",
                                  std::nullopt);
-    ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().code(), "CV_TIMEOUT");
+    ASSERT_THAT(got, FailsWithCode("CV_TIMEOUT"));
   }
   {
     // The client's own whole-exchange limit.
     Client client(fx.url(), 200ms);
     auto got = client.call<Json>(Context::background(), "T", "people.list", std::nullopt);
-    ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().code(), "CV_TIMEOUT");
+    ASSERT_THAT(got, FailsWithCode("CV_TIMEOUT"));
   }
 }
 
@@ -374,8 +369,7 @@ TEST(CallTest, RequestsThatCannotBeMade) {
     // A base URL that does not parse.
     Client client("http://127.0.0.1:99999999");
     auto got = client.call<Json>(Context::background(), "T", "people.list", std::nullopt);
-    ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().code(), "CV_CONFIG_INVALID");
+    ASSERT_THAT(got, FailsWithCode("CV_CONFIG_INVALID"));
     ASSERT_NE(got.error().cause(), nullptr);
   }
   {
@@ -385,8 +379,7 @@ TEST(CallTest, RequestsThatCannotBeMade) {
     for (const std::string& token : {std::string("T\r\nX-Injected: 1"), std::string("T\n"),
                                     std::string("T\0U", 3)}) {
       auto got = client.call<Json>(Context::background(), token, "people.list", std::nullopt);
-      ASSERT_FALSE(got.has_value());
-      EXPECT_EQ(got.error().code(), "CV_SESSION_EXPIRED");
+      ASSERT_THAT(got, FailsWithCode("CV_SESSION_EXPIRED"));
       EXPECT_TRUE(got.error().is(identity::kErrSessionExpired));
     }
     EXPECT_TRUE(fx.requests().empty());

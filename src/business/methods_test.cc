@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "business/client.h"
+#include "support/error_matchers.h"
 #include "support/fixture_server.h"
 
 namespace corvane::business {
 namespace {
 
+using corvane::testing::FailsWithText;
 using corvane::testing::FixtureServer;
 
 const std::string kToken = "session-token";
@@ -251,8 +253,7 @@ TEST(MethodsTest, PeopleAnswersAndInputTravelUnchanged) {
            res.set_content(R"({"error":"联系人不存在"})", "application/json");
          });
   auto missing = client.GetPerson(ctx, kToken, "nope");
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().text(), "联系人不存在");
+  ASSERT_THAT(missing, FailsWithText("联系人不存在"));
   EXPECT_EQ(missing.error().code(), "");
 }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/error_matchers.h"
+
 namespace corvane::contactaccess {
 namespace {
 
+using corvane::testing::FailsWithText;
 using Fields = std::vector<std::string>;
 
 TEST(RequestInputRulesTest, RefusalsCarryTheFirstFailingMessage) {
@@ -29,8 +32,7 @@ TEST(RequestInputRulesTest, RefusalsCarryTheFirstFailingMessage) {
     SCOPED_TRACE(c.what);
     RequestInput in{c.personId, c.fields, c.reason};
     const corvane::Status st = NormalizeAndValidate(in);
-    ASSERT_FALSE(st.has_value());
-    EXPECT_EQ(st.error().text(), c.want);
+    EXPECT_THAT(st, FailsWithText(c.want));
   }
 }
 

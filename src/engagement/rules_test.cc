@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/error_matchers.h"
+
 namespace corvane::engagement {
 namespace {
+
+using corvane::testing::FailsWithText;
 
 std::string repeat(std::string_view s, int n) {
   std::string out;
@@ -20,8 +24,7 @@ void expectResult(const corvane::Status& st, const char* want) {
   if (want == nullptr) {
     EXPECT_TRUE(st.has_value()) << st.error().text();
   } else {
-    ASSERT_FALSE(st.has_value());
-    EXPECT_EQ(st.error().text(), want);
+    EXPECT_THAT(st, FailsWithText(want));
   }
 }
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/error_matchers.h"
+
 namespace corvane::followups {
 namespace {
+
+using corvane::testing::FailsWithText;
 
 std::string repeat(std::string_view s, int n) {
   std::string out;
@@ -26,8 +30,7 @@ CompleteInput validComplete() {
 }
 
 void expectError(const corvane::Status& st, const char* want) {
-  ASSERT_FALSE(st.has_value());
-  EXPECT_EQ(st.error().text(), want);
+  EXPECT_THAT(st, FailsWithText(want));
 }
 
 TEST(CreateInputRulesTest, RefusalsCarryTheFirstFailingMessage) {

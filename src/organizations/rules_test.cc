@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/error_matchers.h"
+
 namespace corvane::organizations {
 namespace {
+
+using corvane::testing::FailsWithText;
 
 std::string repeat(std::string_view s, int n) {
   std::string out;
@@ -32,8 +36,7 @@ TEST(SaveInputRulesTest, RefusalsCarryTheFirstFailingMessage) {
     in.notes = c.notes;
     in.relationshipStatus = c.status;
     const Status st = NormalizeAndValidate(in);
-    ASSERT_FALSE(st.has_value());
-    EXPECT_EQ(st.error().text(), c.want);
+    ASSERT_THAT(st, FailsWithText(c.want));
   }
 }
 
@@ -76,8 +79,7 @@ TEST(UpdateInputRulesTest, AppliesTheSaveRulesAndLeavesTheIdAlone) {
 
   in.name = "";
   const Status st = NormalizeAndValidate(in);
-  ASSERT_FALSE(st.has_value());
-  EXPECT_EQ(st.error().text(), "组织名称不能为空");
+  EXPECT_THAT(st, FailsWithText("组织名称不能为空"));
 }
 
 TEST(RelationshipStatusTest, ValidExactlyForTheFiveValues) {

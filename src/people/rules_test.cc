@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/error_matchers.h"
+
 namespace corvane::people {
 namespace {
 
+using corvane::testing::FailsWithText;
 using Tags = std::vector<std::string>;
 
 constexpr char kIntroducer[] = "6ba7b810-9dad-11d1-80b4-00c04fd430c8";
@@ -39,8 +42,7 @@ TEST(CreatePersonRulesTest, RefusalsCarryTheFirstFailingMessage) {
     CreatePersonInput in = validInput();
     c.edit(in);
     const Status st = NormalizeAndValidate(in);
-    ASSERT_FALSE(st.has_value());
-    EXPECT_EQ(st.error().text(), c.want);
+    EXPECT_THAT(st, FailsWithText(c.want));
   }
 }
 

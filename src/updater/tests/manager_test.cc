@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/error_matchers.h"
 #include "test_support.h"
 #include "updater/files.h"
 
@@ -14,6 +15,7 @@ namespace corvane::updater {
 namespace {
 
 namespace fs = std::filesystem;
+using corvane::testing::FailsWithText;
 using corvane::testing::FixtureServer;
 using testing::Published;
 using testing::ScopedEnv;
@@ -91,8 +93,7 @@ TEST_F(ManagerTest, PreferencesFileIsReadOverTheDefaults) {
     }
     auto m = Manager::create(testing::testSettings(server), path);
     if (c.corrupt) {
-      ASSERT_FALSE(m.has_value());
-      EXPECT_EQ(m.error().text(), "更新设置文件损坏，请检查updates.json");
+      EXPECT_THAT(m, FailsWithText("更新设置文件损坏，请检查updates.json"));
       continue;
     }
     ASSERT_TRUE(m.has_value()) << m.error().text();
@@ -265,8 +266,7 @@ TEST_F(ManagerTest, FetchChecksSizeAndChecksumInOnePass) {
       ASSERT_EQ(stat(path.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0777, 0600u);
     } else {
-      ASSERT_FALSE(r.has_value());
-      EXPECT_EQ(r.error().text(), c.want);
+      ASSERT_THAT(r, FailsWithText(c.want));
     }
   }
   // The image file is created exclusively: an existing file is never reused.
@@ -325,8 +325,7 @@ TEST_F(ManagerTest, FailedDownloadKeepsTheEarlierStage) {
 
   // Installing needs ready; a check of the same release brings it back.
   auto install = m->Install(Context::background());
-  ASSERT_FALSE(install.has_value());
-  EXPECT_EQ(install.error().text(), "更新包尚未校验完成");
+  EXPECT_THAT(install, FailsWithText("更新包尚未校验完成"));
   EXPECT_EQ(m->GetStatus().phase, "error");
   auto again = m->Check(Context::background());
   ASSERT_FALSE(again.error);
@@ -349,8 +348,7 @@ TEST_F(ManagerTest, PreparedCopyCountsOnlyForItsOwnRelease) {
     EXPECT_EQ(r.status.phase, "available") << "check " << i;
   }
   auto install = m->Install(Context::background());
-  ASSERT_FALSE(install.has_value());
-  EXPECT_EQ(install.error().text(), "更新包尚未校验完成");
+  EXPECT_THAT(install, FailsWithText("更新包尚未校验完成"));
   auto d = m->Download(Context::background());
   ASSERT_FALSE(d.error) << d.error->text();
   EXPECT_EQ(m->Check(Context::background()).status.phase, "ready");
@@ -453,8 +451,7 @@ TEST_F(ManagerTest, InstallNeedsTheApplicationsFolder) {
   ASSERT_FALSE(m->Download(Context::background()).error);
   // This test program does not run from an Applications folder.
   auto r = m->Install(Context::background());
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().text(), "请先将Corvane放入应用程序文件夹，再使用应用内更新");
+  ASSERT_THAT(r, FailsWithText("请先将Corvane放入应用程序文件夹，再使用应用内更新"));
   EXPECT_EQ(m->GetStatus().phase, "error");
   EXPECT_EQ(m->GetStatus().message, r.error().text());
 }

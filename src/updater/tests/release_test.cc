@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/error_matchers.h"
+
 namespace corvane::updater {
 namespace {
+
+using corvane::testing::FailsWithText;
 
 TEST(Newer, ComparesNumericallyAndRejectsMalformedVersions) {
   struct Case {
@@ -98,8 +102,7 @@ TEST(ValidateRelease, FirstFailingRuleWins) {
     if (c.want.empty()) {
       EXPECT_TRUE(v.has_value()) << v.error().text();
     } else {
-      ASSERT_FALSE(v.has_value());
-      EXPECT_EQ(v.error().text(), c.want);
+      EXPECT_THAT(v, FailsWithText(c.want));
     }
   }
 }
