@@ -99,9 +99,10 @@ export async function stopProcess(child, graceMs = 5_000) {
   clearTimeout(timer);
 }
 
-// Starts `file` and resolves with the first match of `pattern` on the
+// Starts `file`; `ready` resolves with the first match of `pattern` on the
 // chosen stream. Output is kept (last 64 KiB per stream) for failure texts.
-function startUntil(file, args, { env, stream = 'stdout', pattern, what }) {
+// The child is ended with the test process at the latest.
+export function startUntil(file, args, { env, stream = 'stdout', pattern, what }) {
   if (!fs.existsSync(file)) {
     throw new Error(`${what}: ${file} does not exist (build it first)`);
   }
