@@ -286,6 +286,201 @@ std::optional<Error> checkURL(const std::string& url, bool& loopback) {
   return std::nullopt;
 }
 
+// Checks what can be checked before anything is sent: the method, the URL
+// (setting `loopback` when its host is this machine) and every header, which
+// go into `headers` as libcurl wants them.
+std::optional<Error> prepareRequest(const HttpRequest& request, bool& loopback, HeaderList& headers) {
+  if (!isToken(request.method)) {
+    return badRequest(kErrBadRequest, "net/http: invalid method \"" + request.method + "\"");
+  }
+  if (auto err = checkURL(request.url, loopback)) return err;
+  bool hasAccept = false;
+  bool hasContentType = false;
+  bool hasExpect = false;
+  for (const auto& [name, value] : request.headers) {
+    if (!isToken(name)) {
+      return badRequest(kErrBadRequest, "net/http: invalid header field name \"" + name + "\"");
+    }
+    if (!isSafeHeaderValue(value)) {
+      return badRequest(kErrBadRequest, "net/http: invalid header field value for \"" + name + "\"");
+    }
+    hasAccept = hasAccept || text::equalFoldAscii(name, "Accept");
+    hasContentType = hasContentType || text::equalFoldAscii(name, "Content-Type");
+    hasExpect = hasExpect || text::equalFoldAscii(name, "Expect");
+    // "Name;" is libcurl's way of sending a header with an empty value.
+    if (!headers.add(value.empty() ? name + ";" : name + ": " + value)) {
+      return Error::plain("http: out of memory");
+    }
+  }
+  // Suppress what libcurl would add on its own: the request carries exactly
+  // the headers given (plus Host and, with a body, Content-Length).
+  if ((!hasAccept && !headers.add("Accept:")) || (!hasExpect && !headers.add("Expect:")) ||
+      (!hasContentType && !headers.add("Content-Type:"))) {
+    return Error::plain("http: out of memory");
+  }
+  return std::nullopt;
+}
+
+// How long the whole exchange may take: our own limit or the caller's
+// deadline, whichever is nearer (zero: no limit).
+struct TimeLimit {
+  std::chrono::milliseconds limit{0};
+  bool deadlineBinds = false;  // the caller's deadline is the nearer one
+};
+
+Result<TimeLimit> timeLimit(const Context& ctx, std::chrono::milliseconds own) {
+  if (auto err = ctx.err()) return fail(*err);
+  TimeLimit t{own, false};
+  if (auto deadline = ctx.deadline()) {
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Context::Clock::now());
+    if (remaining.count() <= 0) return fail(deadlineExceededError());
+    if (own.count() <= 0 || remaining < own) t = {remaining, true};
+  }
+  return t;
+}
+
+void setMethodAndBody(CURL* e, const HttpRequest& request) {
+  const std::string& method = request.method;
+  const bool bodyMethod = method == "POST" || method == "PUT" || method == "PATCH";
+  if (request.body || bodyMethod) {
+    // POSTFIELDS with an explicit size: binary-safe, and an empty body still
+    // sends "Content-Length: 0".
+    static const char kEmpty[] = "";
+    const char* data = request.body ? request.body->data() : kEmpty;
+    const curl_off_t size = request.body ? static_cast<curl_off_t>(request.body->size()) : 0;
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, size);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, data);
+    if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else {
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    if (method != "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+}
+
+// Sets a freshly reset handle up for one request; `t` and `errbuf` receive
+// what the transfer reports and must outlive it.
+void setUpHandle(CURL* e, const HttpRequest& request, const HeaderList& headers, const HttpOptions& options,
+                 std::chrono::milliseconds limit, bool loopback, Transfer& t, char* errbuf) {
+  curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, onSocketOptions);
+  curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &t);
+  curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
+  if (limit.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
+  if (!options.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options.caFile.c_str());
+  // A request to this machine never leaves it: an environment proxy would
+  // otherwise receive passwords and tokens sent in clear text to a local
+  // service. Other hosts keep the platform's proxy settings.
+  if (loopback) curl_easy_setopt(e, CURLOPT_PROXY, "");
+  setMethodAndBody(e, request);
+}
+
+// How a transfer ended, read from the handle before it goes back to the pool.
+struct Ending {
+  CURLcode result = CURLE_OK;
+  long osErrno = 0;
+  curl_off_t pretransfer = 0;  // time to the start of the transfer; 0: none began
+};
+
+// Runs the handle, already added to the session's multi handle, until it
+// ends or the Context is done, then takes it out again.
+Ending runTransfer(Session& session, const Context& ctx) {
+  CURL* e = session.easy;
+  Ending end;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(session.multi, &running) != CURLM_OK) {
+      end.result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int queued = 0;
+      end.result = CURLE_FAILED_INIT;
+      while (CURLMsg* msg = curl_multi_info_read(session.multi, &queued)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) end.result = msg->data.result;
+      }
+      break;
+    }
+    if (ctx.done()) {
+      end.result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_multi_poll(session.multi, nullptr, 0, kContextPollMs, nullptr);
+  }
+  curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &end.osErrno);
+  curl_easy_getinfo(e, CURLINFO_PRETRANSFER_TIME_T, &end.pretransfer);
+  curl_multi_remove_handle(session.multi, e);
+  return end;
+}
+
+// The error for a transfer that failed, with its libcurl code and system
+// error, and the identity of where it went wrong.
+Error transferError(const Transfer& t, const Ending& end, const Context& ctx, bool deadlineBinds,
+                    const char* errbuf) {
+  std::string text = "curl: (" + std::to_string(static_cast<int>(end.result)) + ") " +
+                     (errbuf[0] != '\0' ? std::string(errbuf) : curl_easy_strerror(end.result));
+  std::optional<Error> ctxErr = ctx.err();
+  if (!ctxErr && end.result == CURLE_OPERATION_TIMEDOUT && deadlineBinds) {
+    // The limit that ran out was the caller's deadline; libcurl's clock may
+    // be a hair ahead of ours.
+    ctxErr = deadlineExceededError();
+  }
+  // libcurl keeps a handle's last system error across transfers and sets it
+  // only where a system call failed, so a pooled handle may still hold an
+  // earlier transfer's; an error that no system call raised carries none.
+  long osErrno = systemCallFailure(end.result) ? end.osErrno : 0;
+  if (osErrno == 0) osErrno = osErrorInMessage(text);
+  Error err = ctxErr ? Error::wrap(std::move(text), *ctxErr) : Error::plain(std::move(text));
+  err.withTransport(static_cast<int>(end.result), static_cast<int>(osErrno));
+  // Where it went wrong matters more than libcurl's code: a time-out before
+  // any connection was begun (none reused either) is the name lookup's, and
+  // a TLS alert makes a broken read a TLS failure, not a lost connection.
+  if (end.result == CURLE_OPERATION_TIMEDOUT && !t.socketOpened && end.pretransfer == 0) {
+    err.withId(std::string(kErrNameLookup));
+  } else if (t.tlsAlert) {
+    err.withId(std::string(kErrTlsAlert));
+  }
+  return err;
+}
+
+// What the caller gets: the answer (with a body error when only the body
+// failed) or the transfer's error.
+Result<HttpResponse> outcome(Transfer& t, const Ending& end, const Context& ctx, bool deadlineBinds,
+                             const char* errbuf) {
+  HttpResponse& response = t.response;
+  if (end.result == CURLE_OK || (end.result == CURLE_WRITE_ERROR && t.cut)) {
+    if (!t.headDone) {
+      // Nothing but interim heads: treat as an interrupted exchange.
+      return fail(Error::plain("http: server closed the connection without a response")
+                      .withTransport(CURLE_GOT_NOTHING, 0));
+    }
+    return std::move(response);
+  }
+  if (end.result == CURLE_WRITE_ERROR && t.sinkStopped) {
+    response.bodyError = badRequest(kErrReceiverStopped, "http: the receiver stopped reading the body");
+    return std::move(response);
+  }
+  Error err = transferError(t, end, ctx, deadlineBinds, errbuf);
+  if (t.headDone) {
+    response.bodyError = std::move(err);
+    return std::move(response);
+  }
+  return fail(std::move(err));
+}
+
 }  // namespace
 
 struct HttpClient::Pool {
@@ -333,181 +528,31 @@ Result<HttpResponse> HttpClient::perform(const Context& ctx, const HttpRequest& 
   if (globalInit() != CURLE_OK) return fail(Error::plain("http: libcurl could not be initialised"));
 
   // Everything that can be checked before sending is checked first.
-  if (!isToken(request.method)) {
-    return fail(badRequest(kErrBadRequest, "net/http: invalid method \"" + request.method + "\""));
-  }
   bool loopback = false;
-  if (auto err = checkURL(request.url, loopback)) return fail(*err);
   HeaderList headers;
-  bool hasAccept = false;
-  bool hasContentType = false;
-  bool hasExpect = false;
-  for (const auto& [name, value] : request.headers) {
-    if (!isToken(name)) {
-      return fail(badRequest(kErrBadRequest, "net/http: invalid header field name \"" + name + "\""));
-    }
-    if (!isSafeHeaderValue(value)) {
-      return fail(badRequest(kErrBadRequest,
-                             "net/http: invalid header field value for \"" + name + "\""));
-    }
-    hasAccept = hasAccept || text::equalFoldAscii(name, "Accept");
-    hasContentType = hasContentType || text::equalFoldAscii(name, "Content-Type");
-    hasExpect = hasExpect || text::equalFoldAscii(name, "Expect");
-    // "Name;" is libcurl's way of sending a header with an empty value.
-    if (!headers.add(value.empty() ? name + ";" : name + ": " + value)) {
-      return fail(Error::plain("http: out of memory"));
-    }
-  }
-  // Suppress what libcurl would add on its own: the request carries exactly
-  // the headers given (plus Host and, with a body, Content-Length).
-  if ((!hasAccept && !headers.add("Accept:")) || (!hasExpect && !headers.add("Expect:")) ||
-      (!hasContentType && !headers.add("Content-Type:"))) {
-    return fail(Error::plain("http: out of memory"));
-  }
-
-  // The whole exchange is bounded by our own limit and the caller's deadline.
-  if (auto err = ctx.err()) return fail(*err);
-  std::chrono::milliseconds limit = options_.timeout;
-  bool deadlineBinds = false;
-  if (auto deadline = ctx.deadline()) {
-    const auto remaining =
-        std::chrono::ceil<std::chrono::milliseconds>(*deadline - Context::Clock::now());
-    if (remaining.count() <= 0) return fail(deadlineExceededError());
-    if (limit.count() <= 0 || remaining < limit) {
-      limit = remaining;
-      deadlineBinds = true;
-    }
-  }
+  if (auto err = prepareRequest(request, loopback, headers)) return fail(*err);
+  auto limit = timeLimit(ctx, options_.timeout);
+  if (!limit) return fail(limit.error());
 
   std::unique_ptr<Session> session = pool_->acquire();
   if (!session) return fail(Error::plain("http: out of memory"));
-  CURL* e = session->easy;
-  curl_easy_reset(e);
-
+  curl_easy_reset(session->easy);
   Transfer t;
   t.ctx = &ctx;
   t.options = &options_;
   t.sink = onChunk;
   char errbuf[CURL_ERROR_SIZE] = {0};
+  setUpHandle(session->easy, request, headers, options_, limit->limit, loopback, t, errbuf);
 
-  curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, onSocketOptions);
-  curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &t);
-  curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
-  if (limit.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
-  if (!options_.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options_.caFile.c_str());
-  // A request to this machine never leaves it: an environment proxy would
-  // otherwise receive passwords and tokens sent in clear text to a local
-  // service. Other hosts keep the platform's proxy settings.
-  if (loopback) curl_easy_setopt(e, CURLOPT_PROXY, "");
-
-  const std::string& method = request.method;
-  const bool bodyMethod = method == "POST" || method == "PUT" || method == "PATCH";
-  if (request.body || bodyMethod) {
-    // POSTFIELDS with an explicit size: binary-safe, and an empty body still
-    // sends "Content-Length: 0".
-    static const char kEmpty[] = "";
-    const char* data = request.body ? request.body->data() : kEmpty;
-    const curl_off_t size = request.body ? static_cast<curl_off_t>(request.body->size()) : 0;
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, size);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, data);
-    if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
-  } else if (method == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-  } else {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    if (method != "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
-  }
-
-  CURLcode result = CURLE_OK;
   CurrentTransfer current(&t);
-  if (curl_multi_add_handle(session->multi, e) != CURLM_OK) {
+  if (curl_multi_add_handle(session->multi, session->easy) != CURLM_OK) {
     return fail(Error::plain("http: could not start the transfer"));
   }
-  for (;;) {
-    int running = 0;
-    if (curl_multi_perform(session->multi, &running) != CURLM_OK) {
-      result = CURLE_FAILED_INIT;
-      break;
-    }
-    if (running == 0) {
-      int queued = 0;
-      result = CURLE_FAILED_INIT;
-      while (CURLMsg* msg = curl_multi_info_read(session->multi, &queued)) {
-        if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) result = msg->data.result;
-      }
-      break;
-    }
-    if (ctx.done()) {
-      result = CURLE_ABORTED_BY_CALLBACK;
-      break;
-    }
-    curl_multi_poll(session->multi, nullptr, 0, kContextPollMs, nullptr);
-  }
-  long osErrno = 0;
-  curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &osErrno);
-  curl_off_t pretransfer = 0;
-  curl_easy_getinfo(e, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-  curl_multi_remove_handle(session->multi, e);
+  const Ending end = runTransfer(*session, ctx);
   // Drop references to this call's locals before the handle is pooled.
-  curl_easy_reset(e);
+  curl_easy_reset(session->easy);
   pool_->release(std::move(session));
-
-  HttpResponse& response = t.response;
-  if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && t.cut)) {
-    if (!t.headDone) {
-      // Nothing but interim heads: treat as an interrupted exchange.
-      return fail(Error::plain("http: server closed the connection without a response")
-                      .withTransport(CURLE_GOT_NOTHING, 0));
-    }
-    return std::move(response);
-  }
-  if (result == CURLE_WRITE_ERROR && t.sinkStopped) {
-    response.bodyError =
-        badRequest(kErrReceiverStopped, "http: the receiver stopped reading the body");
-    return std::move(response);
-  }
-
-  std::string text = "curl: (" + std::to_string(static_cast<int>(result)) + ") " +
-                     (errbuf[0] != '\0' ? std::string(errbuf) : curl_easy_strerror(result));
-  std::optional<Error> ctxErr = ctx.err();
-  if (!ctxErr && result == CURLE_OPERATION_TIMEDOUT && deadlineBinds) {
-    // The limit that ran out was the caller's deadline; libcurl's clock may
-    // be a hair ahead of ours.
-    ctxErr = deadlineExceededError();
-  }
-  // libcurl keeps a handle's last system error across transfers and sets it
-  // only where a system call failed, so a pooled handle may still hold an
-  // earlier transfer's; an error that no system call raised carries none.
-  if (!systemCallFailure(result)) osErrno = 0;
-  if (osErrno == 0) osErrno = osErrorInMessage(text);
-  Error err = ctxErr ? Error::wrap(std::move(text), *ctxErr) : Error::plain(std::move(text));
-  err.withTransport(static_cast<int>(result), static_cast<int>(osErrno));
-  // Where it went wrong matters more than libcurl's code: a time-out before
-  // any connection was begun (none reused either) is the name lookup's, and
-  // a TLS alert makes a broken read a TLS failure, not a lost connection.
-  if (result == CURLE_OPERATION_TIMEDOUT && !t.socketOpened && pretransfer == 0) {
-    err.withId(std::string(kErrNameLookup));
-  } else if (t.tlsAlert) {
-    err.withId(std::string(kErrTlsAlert));
-  }
-  if (t.headDone) {
-    response.bodyError = std::move(err);
-    return std::move(response);
-  }
-  return fail(std::move(err));
+  return outcome(t, end, ctx, limit->deadlineBinds, errbuf);
 }
 
 std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name) {
