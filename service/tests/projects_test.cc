@@ -5,10 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "support/repeat.h"
 #include "teamd_fixture.h"
 
 namespace corvane::teamd::testing {
 namespace {
+
+using corvane::testing::repeat;
 
 // Each test gets its own service on a fresh database, so their order cannot
 // matter.
@@ -75,12 +78,6 @@ TEST_F(ProjectsTest, AnOwnerDisabledLaterStaysButCannotBeChosenAnew) {
   Reply fresh = teamd_->call("projects.create", createInput("新项目", {{"ownerPersonId", leaverId_}}), admin_);
   EXPECT_EQ(fresh.status, 400);
   EXPECT_EQ(fresh.error(), "负责人不存在");
-}
-
-std::string repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
 }
 
 TEST_F(ProjectsTest, CreationJudgesTheNextActionLikeAnEdit) {

@@ -7,10 +7,13 @@
 #include <ctime>
 #include <string>
 
+#include "support/repeat.h"
 #include "teamd_fixture.h"
 
 namespace corvane::teamd::testing {
 namespace {
+
+using corvane::testing::repeat;
 
 std::string daysAgo(int days) {
   const auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - std::chrono::hours(24 * days));
@@ -18,12 +21,6 @@ std::string daysAgo(int days) {
   gmtime_r(&t, &tm);
   char out[32];
   std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return out;
-}
-
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
   return out;
 }
 

@@ -3,17 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "support/error_matchers.h"
+#include "support/repeat.h"
 
 namespace corvane::engagement {
 namespace {
 
 using corvane::testing::FailsWithText;
-
-std::string repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+using corvane::testing::repeat;
 
 constexpr char kPerson[] = "6ba7b810-9dad-11d1-80b4-00c04fd430c8";
 constexpr char kRequest[] = "0F8FAD5B-D9CB-469F-A165-70867728950E";  // upper case passes

@@ -3,17 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "support/error_matchers.h"
+#include "support/repeat.h"
 
 namespace corvane::followups {
 namespace {
 
 using corvane::testing::FailsWithText;
-
-std::string repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+using corvane::testing::repeat;
 
 constexpr char kDue[] = "2025-05-01T02:00:00.000Z";
 

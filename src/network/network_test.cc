@@ -6,17 +6,13 @@
 
 #include "network/records.h"
 #include "network/rules.h"
+#include "support/repeat.h"
 
 namespace corvane::network {
 namespace {
 
 using namespace std::chrono;
-
-std::string repeat(std::string_view unit, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += unit;
-  return s;
-}
+using corvane::testing::repeat;
 
 std::string messageOf(const Status& s) { return s ? "" : s.error().text(); }
 

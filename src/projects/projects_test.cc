@@ -6,15 +6,12 @@
 
 #include "projects/records.h"
 #include "projects/rules.h"
+#include "support/repeat.h"
 
 namespace corvane::projects {
 namespace {
 
-std::string repeat(std::string_view unit, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += unit;
-  return s;
-}
+using corvane::testing::repeat;
 
 // The message of a failed status, or "" when it passed.
 std::string messageOf(const Status& s) { return s ? "" : s.error().text(); }

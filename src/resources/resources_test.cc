@@ -6,17 +6,13 @@
 
 #include "resources/records.h"
 #include "resources/rules.h"
+#include "support/repeat.h"
 
 namespace corvane::resources {
 namespace {
 
 using Tags = std::vector<std::string>;
-
-std::string repeat(std::string_view unit, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += unit;
-  return s;
-}
+using corvane::testing::repeat;
 
 std::string messageOf(const Status& s) { return s ? "" : s.error().text(); }
 
