@@ -73,8 +73,7 @@ TEST_F(SessionRuntime, NoTokenFailsBeforeAnyRequest) {
     ran = true;
     return 1;
   });
-  ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().text(), "登录状态已失效");
+  ASSERT_THAT(got, FailsWithText("登录状态已失效"));
   EXPECT_EQ(got.error().code(), "");  // uncoded: shown as the plain text
   EXPECT_TRUE(got.error().is(identity::kErrSessionExpired));
   EXPECT_FALSE(ran);
@@ -141,8 +140,7 @@ TEST_F(SessionRuntime, ALate401OfAnOldSessionLeavesTheNewOneAlone) {
   release.set_value();
 
   auto late = slow.get();
-  ASSERT_FALSE(late.has_value());
-  EXPECT_EQ(late.error().text(), "[CV_SESSION_EXPIRED]");
+  EXPECT_THAT(late, FailsWithCode("CV_SESSION_EXPIRED"));
   EXPECT_EQ(store_->stored(), "new-token");
   auto token = rt->loadToken();
   ASSERT_TRUE(token.has_value());
@@ -166,8 +164,7 @@ TEST_F(SessionRuntime, ATokenThatCannotBeSentIsForgottenByBothClients) {
                             [&](const std::string& t) { return business.ListPeople(ctx_, t); });
                         return r ? ok() : Status(fail(r.error()));
                       }();
-    ASSERT_FALSE(st.has_value());
-    EXPECT_EQ(st.error().text(), "[CV_SESSION_EXPIRED]");
+    EXPECT_THAT(st, FailsWithCode("CV_SESSION_EXPIRED"));
     EXPECT_EQ(store_->stored(), "");
   }
   EXPECT_EQ(srv_.requestCount(), 0u);
@@ -240,8 +237,7 @@ TEST_F(SessionRuntime, GetAuthState) {
       ASSERT_TRUE(got.has_value()) << got.error().text();
       EXPECT_EQ(encode(*got).dump(), Json::parse(c.wantJson).dump());
     } else {
-      ASSERT_FALSE(got.has_value());
-      EXPECT_EQ(got.error().text(), c.wantError);
+      EXPECT_THAT(got, FailsWithText(c.wantError));
     }
     EXPECT_EQ(store->stored(), c.wantStored);
     std::vector<std::string> seen;
@@ -388,8 +384,7 @@ TEST_F(SessionRuntime, InitializationErrorFromEverything) {
   results.push_back(asStatus(rt.businessCall([](const std::string&) -> Result<int> { return 1; })));
   for (std::size_t i = 0; i < results.size(); ++i) {
     SCOPED_TRACE(i);
-    ASSERT_FALSE(results[i].has_value());
-    EXPECT_EQ(results[i].error().text(), "[CV_CONFIG_INVALID]");
+    EXPECT_THAT(results[i], FailsWithCode("CV_CONFIG_INVALID"));
   }
   EXPECT_EQ(store->gets + store->sets + store->deletes, 0);
 }

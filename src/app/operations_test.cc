@@ -5,9 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/error_matchers.h"
+
 namespace corvane::app {
 namespace {
 
+using corvane::testing::FailsWithText;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -83,8 +86,7 @@ TEST(OperationTable, HandlerExceptionBecomesError) {
     return Json(arg->at("missing"));  // nlohmann throws out_of_range
   });
   auto boom = table.invoke("Boom", "");
-  ASSERT_FALSE(boom.has_value());
-  EXPECT_EQ(boom.error().text(), "操作执行失败：kaput");
+  EXPECT_THAT(boom, FailsWithText("操作执行失败：kaput"));
   auto json = table.invoke("Json", "{}");
   ASSERT_FALSE(json.has_value());
   EXPECT_THAT(json.error().text(), StartsWith("操作执行失败："));

@@ -162,11 +162,9 @@ TEST_F(ClientTest, SignInAnswersWithoutATokenAreInvalid) {
     SCOPED_TRACE(body);
     service_.answer({.status = 200, .body = body});
     auto login = client.Login(Context::background(), {"wang", "secret-pw"});
-    ASSERT_FALSE(login.has_value());
-    EXPECT_EQ(login.error().text(), "[CV_RESPONSE_INVALID]");
+    EXPECT_THAT(login, FailsWithCode("CV_RESPONSE_INVALID"));
     auto boot = client.Bootstrap(Context::background(), {"团队", "王芳", "wang", "secret-pw"});
-    ASSERT_FALSE(boot.has_value());
-    EXPECT_EQ(boot.error().text(), "[CV_RESPONSE_INVALID]");
+    EXPECT_THAT(boot, FailsWithCode("CV_RESPONSE_INVALID"));
   }
 }
 
@@ -174,8 +172,7 @@ TEST_F(ClientTest, ATokenThatCannotBeSentIsAnExpiredSession) {
   Client client(service_.url());
   const auto before = service_.requests().size();
   auto me = client.Me(Context::background(), "T\r\nX-Injected: 1");
-  ASSERT_FALSE(me.has_value());
-  EXPECT_EQ(me.error().text(), "[CV_SESSION_EXPIRED]");
+  ASSERT_THAT(me, FailsWithCode("CV_SESSION_EXPIRED"));
   EXPECT_TRUE(me.error().is(kErrSessionExpired));
   EXPECT_EQ(service_.requests().size(), before);
 }
@@ -318,8 +315,7 @@ TEST_F(ClientTest, ErrorAnswersTravelThroughTheClient) {
   Client client(service_.url());
   service_.answer({401, R"({"error":"用户名或密码错误"})"});
   auto login = client.Login(ctx_, {"boss", "wrong-pass"});
-  ASSERT_FALSE(login);
-  EXPECT_EQ(login.error().text(), "[CV_CREDENTIALS]");
+  ASSERT_THAT(login, FailsWithCode("CV_CREDENTIALS"));
   EXPECT_TRUE(login.error().is(kErrInvalidCredentials));
 
   service_.answer({401, "not json", "text/plain"});

@@ -117,8 +117,7 @@ TEST_F(FakeTool, AKeyringPromptMayBeAnsweredButAHangIsNot) {
       ASSERT_TRUE(token) << token.error().text();
       EXPECT_EQ(*token, "tok-1");
     } else {
-      ASSERT_FALSE(token);
-      EXPECT_EQ(token.error().text(), "[CV_CREDENTIAL_STORE]");
+      EXPECT_THAT(token, FailsWithCode("CV_CREDENTIAL_STORE"));
       EXPECT_LT(took, std::chrono::seconds(10));
     }
   }
@@ -160,8 +159,7 @@ TEST_F(FakeTool, EveryOtherOutcomeIsACredentialStoreFailure) {
       EXPECT_EQ(e->text().find("secret-token"), std::string::npos) << e->text();
     }
     auto del = store.Delete();
-    ASSERT_FALSE(del);
-    EXPECT_EQ(del.error().text(), "[CV_CREDENTIAL_STORE]");
+    ASSERT_THAT(del, FailsWithCode("CV_CREDENTIAL_STORE"));
     ASSERT_NE(del.error().cause(), nullptr);
   }
 }
@@ -169,8 +167,7 @@ TEST_F(FakeTool, EveryOtherOutcomeIsACredentialStoreFailure) {
 TEST_F(FakeTool, AToolThatHangsIsKilledAtTheLimit) {
   Store store("", tool("exec sleep 30"));
   auto token = store.Get();
-  ASSERT_FALSE(token);
-  EXPECT_EQ(token.error().text(), "[CV_CREDENTIAL_STORE]");
+  ASSERT_THAT(token, FailsWithCode("CV_CREDENTIAL_STORE"));
   ASSERT_NE(token.error().cause(), nullptr);
   EXPECT_NE(token.error().cause()->text().find("5 s"), std::string::npos);
 }
@@ -282,8 +279,7 @@ TEST(SecretServiceWrite, NoReachableServiceFailsWithTheStoreCode) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
   auto st = Store("https://team.corvane.app", "/unused").Set("tok-Zq81-secret");
   fs::remove_all(dir);
-  ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().text(), "[CV_CREDENTIAL_STORE]");
+  ASSERT_THAT(st, FailsWithCode("CV_CREDENTIAL_STORE"));
   for (const Error* e = &st.error(); e != nullptr; e = e->cause()) {
     EXPECT_EQ(e->text().find("tok-Zq81-secret"), std::string::npos) << e->text();
   }
@@ -383,8 +379,7 @@ TEST(HungSecretService, SetAndGetGiveUpAtTheLimit) {
 TEST(KeyringSession, DISABLED_UnansweredService) {
   Store store(kKeyringURL, CORVANE_KEYCHAIN_TOOL);
   auto st = store.Set("tok");
-  ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().text(), "[CV_CREDENTIAL_STORE]");
+  ASSERT_THAT(st, FailsWithCode("CV_CREDENTIAL_STORE"));
   ASSERT_NE(st.error().cause(), nullptr);
   EXPECT_NE(st.error().cause()->text().find("5 s"), std::string::npos)
       << st.error().cause()->text();

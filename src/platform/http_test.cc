@@ -16,6 +16,7 @@
 
 #include "platform/failures.h"
 #include "support/certificate.h"
+#include "support/error_matchers.h"
 #include "support/fixture_server.h"
 
 // Names under "slow-lookup.test" take 1.5 s to fail, as under a
@@ -35,6 +36,7 @@ namespace corvane::platform {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::FailsWithId;
 using testing::FixtureServer;
 using testing::RawServer;
 using testing::StopSignal;
@@ -102,8 +104,7 @@ TEST(HttpTransportTest, TimeOutsAndCancellation) {
   // The caller's deadline, reported with its own identity.
   HttpClient patient(HttpOptions{.timeout = milliseconds(60000)});
   const auto late = patient.send(Context::background().withTimeout(milliseconds(300)), get(url));
-  ASSERT_FALSE(late.has_value());
-  EXPECT_TRUE(late.error().is(kErrDeadlineExceeded)) << late.error().text();
+  ASSERT_THAT(late, FailsWithId(kErrDeadlineExceeded));
   EXPECT_EQ(transportCode(late), failures::kTimeout);
 
   // Cancellation while the server stalls.
@@ -269,17 +270,14 @@ TEST(HttpTransportTest, RefusesRequestsThatCannotBeBuilt) {
                                 "file:///etc/passwd", "http://[::1/x"}) {
     SCOPED_TRACE(url);
     const auto r = client.send(ctx, get(url));
-    ASSERT_FALSE(r.has_value());
-    EXPECT_TRUE(r.error().is(kErrBadRequestURL)) << r.error().text();
+    EXPECT_THAT(r, FailsWithId(kErrBadRequestURL));
   }
   // A header value that would smuggle in another header, or a bad method.
   const auto smuggled = client.send(
       ctx, {"GET", srv.url() + "/", {{"Authorization", "Bearer a\r\nX-Admin: 1"}}, std::nullopt});
-  ASSERT_FALSE(smuggled.has_value());
-  EXPECT_TRUE(smuggled.error().is(kErrBadRequest));
+  EXPECT_THAT(smuggled, FailsWithId(kErrBadRequest));
   const auto method = client.send(ctx, {"GET /x HTTP/1.1\r\n", srv.url() + "/", {}, std::nullopt});
-  ASSERT_FALSE(method.has_value());
-  EXPECT_TRUE(method.error().is(kErrBadRequest));
+  EXPECT_THAT(method, FailsWithId(kErrBadRequest));
   EXPECT_EQ(srv.requestCount(), 0u);
 }
 

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/error_matchers.h"
 #include "test_support.h"
 
 namespace corvane::updater {
 namespace {
 
+using corvane::testing::FailsWithText;
 using testing::TempDir;
 using testing::writeText;
 
@@ -87,13 +89,11 @@ TEST(UniversalExecutable, JudgesSlices) {
     if (c.want.empty()) {
       EXPECT_TRUE(r.has_value()) << r.error().text();
     } else {
-      ASSERT_FALSE(r.has_value());
-      EXPECT_EQ(r.error().text(), c.want);
+      EXPECT_THAT(r, FailsWithText(c.want));
     }
   }
   auto missing = verifyUniversalExecutable(dir / "missing");
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().text(), kMsgUnreadableArch);
+  EXPECT_THAT(missing, FailsWithText(kMsgUnreadableArch));
 }
 
 TEST(ElfExecutable, AcceptsOnlyExecutablesOfThisMachine) {
@@ -102,8 +102,7 @@ TEST(ElfExecutable, AcceptsOnlyExecutablesOfThisMachine) {
 
   // A shared library is ELF of this machine too, but no program.
   auto lib = verifyElfExecutable(CORVANE_TEST_SHARED_LIBRARY);
-  ASSERT_FALSE(lib.has_value());
-  EXPECT_EQ(lib.error().text(), kMsgBadExecutable);
+  EXPECT_THAT(lib, FailsWithText(kMsgBadExecutable));
 
   std::string other = testing::readText("/usr/bin/true");
   other[18] = static_cast<char>(0xb7);  // e_machine: AArch64 (or x86-64 on an AArch64 host)
@@ -113,18 +112,15 @@ TEST(ElfExecutable, AcceptsOnlyExecutablesOfThisMachine) {
 #endif
   writeText(dir / "other", other);
   auto wrongMachine = verifyElfExecutable(dir / "other");
-  ASSERT_FALSE(wrongMachine.has_value());
-  EXPECT_EQ(wrongMachine.error().text(), kMsgNoUniversal);
+  EXPECT_THAT(wrongMachine, FailsWithText(kMsgNoUniversal));
 
   writeText(dir / "script", "#!/bin/sh\n");
   auto script = verifyElfExecutable(dir / "script");
-  ASSERT_FALSE(script.has_value());
-  EXPECT_EQ(script.error().text(), kMsgBadExecutable);
+  EXPECT_THAT(script, FailsWithText(kMsgBadExecutable));
 
   writeText(dir / "short", "\x7f" "ELF");
   auto shortFile = verifyElfExecutable(dir / "short");
-  ASSERT_FALSE(shortFile.has_value());
-  EXPECT_EQ(shortFile.error().text(), kMsgUnreadableArch);
+  EXPECT_THAT(shortFile, FailsWithText(kMsgUnreadableArch));
 }
 
 }  // namespace

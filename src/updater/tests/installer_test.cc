@@ -7,12 +7,15 @@
 #include <csignal>
 #include <filesystem>
 
+#include "support/error_matchers.h"
 #include "test_support.h"
 
 namespace corvane::updater {
 namespace {
 
 namespace fs = std::filesystem;
+using corvane::testing::FailsWithId;
+using corvane::testing::FailsWithText;
 using testing::ScopedEnv;
 using testing::TempDir;
 using testing::readText;
@@ -85,8 +88,7 @@ TEST(InstalledApp, OnlyTheTwoApplicationsFoldersAfterResolvingLinks) {
     chmod((home + "/Applications").c_str(), 0500);
     auto r = installedApp(installed, home);
     chmod((home + "/Applications").c_str(), 0700);
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().text(), "没有应用目录写入权限，请从官网下载并手动安装");
+    EXPECT_THAT(r, FailsWithText("没有应用目录写入权限，请从官网下载并手动安装"));
   }
 }
 
@@ -151,8 +153,7 @@ TEST_F(ReplaceWithTest, FailuresBeforeTheSwapLeaveTheTargetAlone) {
     }
     auto r = run();
     steps = saved;
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().text(), "boom");
+    EXPECT_THAT(r, FailsWithText("boom"));
     EXPECT_EQ(readText(target + "/version"), "old");
     EXPECT_TRUE(fs::exists(stage));
     EXPECT_TRUE(reopened.empty());
@@ -164,8 +165,7 @@ TEST_F(ReplaceWithTest, FailedLaunchRestoresAndReopensTheOldBundle) {
     return fail(Error::plain("新程序提前退出：exit status 3"));
   };
   auto r = run();
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().text(), "更新失败，已恢复原版本：新程序提前退出：exit status 3");
+  ASSERT_THAT(r, FailsWithText("更新失败，已恢复原版本：新程序提前退出：exit status 3"));
   ASSERT_NE(r.error().cause(), nullptr);
   EXPECT_EQ(r.error().cause()->text(), "新程序提前退出：exit status 3");
   EXPECT_EQ(readText(target + "/version"), "old");
@@ -249,13 +249,11 @@ TEST_F(LaunchTest, ReceiptWithTheVersionConfirmsTheLaunch) {
 TEST_F(LaunchTest, EarlyExitFails) {
   program("exit 3\n");
   auto r = launchAndAwait(Context::background(), target, "0.4.0", stage);
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().text(), "新程序提前退出：exit status 3");
+  ASSERT_THAT(r, FailsWithText("新程序提前退出：exit status 3"));
 
   program("exit 0\n");
   r = launchAndAwait(Context::background(), target, "0.4.0", stage);
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().text(), "新程序提前退出：exit status 0");
+  EXPECT_THAT(r, FailsWithText("新程序提前退出：exit status 0"));
 }
 
 TEST_F(LaunchTest, EndedContextKillsTheProgram) {
@@ -263,8 +261,7 @@ TEST_F(LaunchTest, EndedContextKillsTheProgram) {
   program("printf 0.3.9 > \"$2\"\necho $$ > \"$2.pid\"\nexec sleep 60 </dev/null >/dev/null 2>&1\n");
   auto ctx = Context::background().withTimeout(std::chrono::milliseconds(800));
   auto r = launchAndAwait(ctx, target, "0.4.0", stage);
-  ASSERT_FALSE(r.has_value());
-  EXPECT_TRUE(r.error().is(kErrDeadlineExceeded));
+  EXPECT_THAT(r, FailsWithId(kErrDeadlineExceeded));
   const pid_t pid = std::stoi(readText(stage + "/launch-ready.pid"));
   EXPECT_NE(kill(pid, 0), 0) << "the program was killed and reaped";
 }
