@@ -9,17 +9,19 @@ export interface LoadErrorProps {
   onRetry?: () => void;
   /** More buttons after "重试". */
   actions?: ReactNode;
+  /** A way back to the list the content was opened from, after the other buttons. */
+  back?: { text: string; onClick: () => void };
 }
 
 /** An alert in place of content that could not be read, with "重试". */
-export function LoadError({ title, message, onRetry, actions }: LoadErrorProps) {
+export function LoadError({ title, message, onRetry, actions, back }: LoadErrorProps) {
   return (
     <div className="load-error" role="alert">
       <AlertTriangle className="load-error__icon" size={20} aria-hidden="true" />
       <div className="load-error__text">
         {title && <h2 className="load-error__title">{title}</h2>}
         <p className="load-error__message">{message}</p>
-        {(onRetry || actions) && (
+        {(onRetry || actions || back) && (
           <div className="load-error__actions">
             {onRetry && (
               <button type="button" className="button" onClick={onRetry}>
@@ -27,6 +29,11 @@ export function LoadError({ title, message, onRetry, actions }: LoadErrorProps) 
               </button>
             )}
             {actions}
+            {back && (
+              <button type="button" className="button" onClick={back.onClick}>
+                {back.text}
+              </button>
+            )}
           </div>
         )}
       </div>

@@ -43,11 +43,7 @@ export function OrganizationDetailPage({ organizationId }: { organizationId: str
           title="组织详情暂时无法读取"
           message={text || '组织不存在'}
           onRetry={() => void reload()}
-          actions={
-            <button type="button" className="button" onClick={back}>
-              返回组织管理
-            </button>
-          }
+          back={{ text: '返回组织管理', onClick: back }}
         />
       </section>
     );

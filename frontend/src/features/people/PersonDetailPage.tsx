@@ -61,11 +61,7 @@ export function PersonDetailPage({ personId }: { personId: string }) {
         title="人物详情暂时无法读取"
         message={text}
         onRetry={() => void detail.reload()}
-        actions={
-          <button type="button" className="button" onClick={backToPeople}>
-            返回人脉管理
-          </button>
-        }
+        back={{ text: '返回人脉管理', onClick: backToPeople }}
       />
     );
   } else {

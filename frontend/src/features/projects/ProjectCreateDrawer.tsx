@@ -1,9 +1,9 @@
-import { useEffect, useId, useRef, useState } from 'react';
-import { CreateProject, GetProjectCreateOptions } from '../../bridge/backend';
-import type { ProjectCreateOptions, ProjectWorkspace } from '../../bridge/records';
+import { useId, useRef, useState } from 'react';
+import { CreateProject } from '../../bridge/backend';
+import type { ProjectWorkspace } from '../../bridge/records';
 import { FormField } from '../../components/FormField';
-import { SelectField } from '../../components/SelectField';
 import { FormSection, ProjectDrawer } from './ProjectDrawer';
+import { ChoiceField, OptionsWarning, StageStatusFields, optionalChoices, useProjectOptions } from './projectFields';
 import { failureText } from '../../lib/failureText';
 import {
   ME,
@@ -16,7 +16,6 @@ import {
   type CreateForm,
   type Errors,
 } from './projectForms';
-import { STAGES, STATUSES } from './projectValues';
 
 export interface ProjectCreateDrawerProps {
   onClose: () => void;
@@ -24,33 +23,15 @@ export interface ProjectCreateDrawerProps {
   onCreated: (workspace: ProjectWorkspace) => void;
 }
 
-export const OPTIONS_FAILED_TEXT = '组织、资源或负责人选项暂时无法加载';
-
 /** "新增项目": a fresh form at every opening. */
 export function ProjectCreateDrawer({ onClose, onCreated }: ProjectCreateDrawerProps) {
   const id = useId();
   const nameRef = useRef<HTMLInputElement>(null);
   const [form, setForm] = useState<CreateForm>(() => createFormDefaults());
-  const [options, setOptions] = useState<ProjectCreateOptions | undefined>();
-  const [optionsFailed, setOptionsFailed] = useState(false);
+  const { options, failed: optionsFailed } = useProjectOptions();
   const [errors, setErrors] = useState<Errors<CreateField>>({});
   const [saving, setSaving] = useState(false);
   const [saveError, setSaveError] = useState('');
-
-  useEffect(() => {
-    let live = true;
-    GetProjectCreateOptions().then(
-      (answer) => {
-        if (live) setOptions(answer);
-      },
-      () => {
-        if (live) setOptionsFailed(true);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
 
   function set<K extends keyof CreateForm>(key: K, value: CreateForm[K]) {
     setForm((current) => ({ ...current, [key]: value }));
@@ -80,13 +61,7 @@ export function ProjectCreateDrawer({ onClose, onCreated }: ProjectCreateDrawerP
       subtitle="把资源机会转为可持续推进的项目"
       saving={saving}
       error={saveError}
-      lead={
-        optionsFailed && (
-          <p className="form-alert project-drawer-warning" role="status">
-            {OPTIONS_FAILED_TEXT}
-          </p>
-        )
-      }
+      lead={<OptionsWarning failed={optionsFailed} />}
       footerNote="保存后将出现在项目机会列表"
       submitText="保存项目"
       savingText="保存中…"
@@ -109,59 +84,47 @@ export function ProjectCreateDrawer({ onClose, onCreated }: ProjectCreateDrawerP
             }}
           />
         </FormField>
-        <FormField label="关联组织" htmlFor={`${id}-org`}>
-          <SelectField
-            id={`${id}-org`}
-            value={form.organizationId}
-            onChange={(value) => set('organizationId', value)}
-            options={[{ value: '', label: '暂不关联组织' }, ...organizations.map((o) => ({ value: o.id, label: o.name }))]}
-          />
-        </FormField>
-        <FormField label="来源资源" htmlFor={`${id}-resource`}>
-          <SelectField
-            id={`${id}-resource`}
-            value={form.sourceResourceId}
-            onChange={(value) => set('sourceResourceId', value)}
-            options={[{ value: '', label: '暂不关联资源' }, ...resources.map((r) => ({ value: r.id, label: r.title }))]}
-          />
-        </FormField>
+        <ChoiceField
+          label="关联组织"
+          id={`${id}-org`}
+          value={form.organizationId}
+          onChange={(value) => set('organizationId', value)}
+          options={optionalChoices('暂不关联组织', organizations, (o) => o.id, (o) => o.name)}
+        />
+        <ChoiceField
+          label="来源资源"
+          id={`${id}-resource`}
+          value={form.sourceResourceId}
+          onChange={(value) => set('sourceResourceId', value)}
+          options={optionalChoices('暂不关联资源', resources, (r) => r.id, (r) => r.title)}
+        />
         {form.sourceResourceId && <p className="project-form-hint">关联资源后，可沿用已有联系人与可信关系路径</p>}
       </FormSection>
 
       <FormSection title="推进设置">
         <div className="form-grid">
-          <FormField label="负责人" htmlFor={`${id}-owner`}>
-            <SelectField
-              id={`${id}-owner`}
-              value={form.ownerPersonId}
-              onChange={(value) => set('ownerPersonId', value)}
-              options={[{ value: '', label: ME_CHOICE_LABEL }, ...people.map((p) => ({ value: p.id, label: p.name }))]}
-            />
-          </FormField>
-          <FormField label="下一步负责人" htmlFor={`${id}-next-owner`}>
-            <SelectField
-              id={`${id}-next-owner`}
-              value={form.nextActionOwnerName}
-              onChange={(value) => set('nextActionOwnerName', value)}
-              options={[{ value: ME, label: ME_CHOICE_LABEL }, ...people.filter((p) => p.name !== ME).map((p) => ({ value: p.name, label: p.name }))]}
-            />
-          </FormField>
-          <FormField label="当前阶段" htmlFor={`${id}-stage`}>
-            <SelectField
-              id={`${id}-stage`}
-              value={form.stage}
-              onChange={(value) => set('stage', value)}
-              options={STAGES}
-            />
-          </FormField>
-          <FormField label="项目状态" htmlFor={`${id}-status`}>
-            <SelectField
-              id={`${id}-status`}
-              value={form.status}
-              onChange={(value) => set('status', value)}
-              options={STATUSES}
-            />
-          </FormField>
+          <ChoiceField
+            label="负责人"
+            id={`${id}-owner`}
+            value={form.ownerPersonId}
+            onChange={(value) => set('ownerPersonId', value)}
+            options={optionalChoices(ME_CHOICE_LABEL, people, (p) => p.id, (p) => p.name)}
+          />
+          <ChoiceField
+            label="下一步负责人"
+            id={`${id}-next-owner`}
+            value={form.nextActionOwnerName}
+            onChange={(value) => set('nextActionOwnerName', value)}
+            options={[{ value: ME, label: ME_CHOICE_LABEL }, ...people.filter((p) => p.name !== ME).map((p) => ({ value: p.name, label: p.name }))]}
+          />
+          <StageStatusFields
+            idPrefix={id}
+            stageLabel="当前阶段"
+            stage={form.stage}
+            status={form.status}
+            onStage={(value) => set('stage', value)}
+            onStatus={(value) => set('status', value)}
+          />
         </div>
       </FormSection>
 

@@ -43,11 +43,7 @@ export function ProjectDetailPage({ projectId }: { projectId: string }) {
           title="项目详情暂时无法读取"
           message={error === undefined ? '项目不存在' : failureText(error, '读取项目详情失败')}
           onRetry={() => void reload()}
-          actions={
-            <button type="button" className="button" onClick={backToWorkspace}>
-              返回项目管理
-            </button>
-          }
+          back={{ text: '返回项目管理', onClick: backToWorkspace }}
         />
       </section>
     );

@@ -1,10 +1,9 @@
-import { useEffect, useId, useMemo, useState } from 'react';
-import { GetProjectCreateOptions, UpdateProject } from '../../bridge/backend';
-import type { ProjectCreateOptions, ProjectDetail } from '../../bridge/records';
+import { useId, useMemo, useState } from 'react';
+import { UpdateProject } from '../../bridge/backend';
+import type { ProjectDetail } from '../../bridge/records';
 import { FormField } from '../../components/FormField';
-import { SelectField } from '../../components/SelectField';
-import { OPTIONS_FAILED_TEXT } from './ProjectCreateDrawer';
 import { FormSection, ProjectDrawer } from './ProjectDrawer';
+import { ChoiceField, NextActionFields, OptionsWarning, StageStatusFields, optionalChoices, useProjectOptions } from './projectFields';
 import { failureText } from '../../lib/failureText';
 import {
   ME_CHOICE_LABEL,
@@ -19,7 +18,6 @@ import {
   type EditForm,
   type Errors,
 } from './projectForms';
-import { STAGES, STATUSES } from './projectValues';
 
 export interface ProjectEditDrawerProps {
   detail: ProjectDetail;
@@ -31,26 +29,10 @@ export interface ProjectEditDrawerProps {
 export function ProjectEditDrawer({ detail, onClose, onSaved }: ProjectEditDrawerProps) {
   const id = useId();
   const [form, setForm] = useState<EditForm>(() => editFormFrom(detail));
-  const [options, setOptions] = useState<ProjectCreateOptions | undefined>();
-  const [optionsFailed, setOptionsFailed] = useState(false);
+  const { options, failed: optionsFailed } = useProjectOptions();
   const [errors, setErrors] = useState<Errors<EditField>>({});
   const [saving, setSaving] = useState(false);
   const [saveError, setSaveError] = useState('');
-
-  useEffect(() => {
-    let live = true;
-    GetProjectCreateOptions().then(
-      (answer) => {
-        if (live) setOptions(answer);
-      },
-      () => {
-        if (live) setOptionsFailed(true);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
 
   const choices = useMemo(() => editChoices(options, detail), [options, detail]);
   const ownerNames = editOwnerNames(form, choices.people);
@@ -79,13 +61,7 @@ export function ProjectEditDrawer({ detail, onClose, onSaved }: ProjectEditDrawe
       subtitle="维护项目信息、关联资源与推进设置"
       saving={saving}
       error={saveError}
-      lead={
-        optionsFailed && (
-          <p className="form-alert project-drawer-warning" role="status">
-            {OPTIONS_FAILED_TEXT}
-          </p>
-        )
-      }
+      lead={<OptionsWarning failed={optionsFailed} />}
       submitText="保存修改"
       savingText="保存中…"
       onSubmit={save}
@@ -102,31 +78,28 @@ export function ProjectEditDrawer({ detail, onClose, onSaved }: ProjectEditDrawe
           />
         </FormField>
         <div className="form-grid">
-          <FormField label="关联组织" htmlFor={`${id}-org`}>
-            <SelectField
-              id={`${id}-org`}
-              value={form.organizationId}
-              onChange={(value) => set('organizationId', value)}
-              options={[{ value: '', label: '暂不关联组织' }, ...choices.organizations.map((o) => ({ value: o.id, label: o.name }))]}
-            />
-          </FormField>
-          <FormField label="项目负责人" htmlFor={`${id}-owner`}>
-            <SelectField
-              id={`${id}-owner`}
-              value={form.ownerPersonId}
-              onChange={(value) => set('ownerPersonId', value)}
-              options={[{ value: '', label: ME_CHOICE_LABEL }, ...choices.people.map((p) => ({ value: p.id, label: p.name }))]}
-            />
-          </FormField>
-        </div>
-        <FormField label="来源资源" htmlFor={`${id}-resource`}>
-          <SelectField
-            id={`${id}-resource`}
-            value={form.sourceResourceId}
-            onChange={(value) => set('sourceResourceId', value)}
-            options={[{ value: '', label: '暂不关联资源' }, ...choices.resources.map((r) => ({ value: r.id, label: r.title }))]}
+          <ChoiceField
+            label="关联组织"
+            id={`${id}-org`}
+            value={form.organizationId}
+            onChange={(value) => set('organizationId', value)}
+            options={optionalChoices('暂不关联组织', choices.organizations, (o) => o.id, (o) => o.name)}
           />
-        </FormField>
+          <ChoiceField
+            label="项目负责人"
+            id={`${id}-owner`}
+            value={form.ownerPersonId}
+            onChange={(value) => set('ownerPersonId', value)}
+            options={optionalChoices(ME_CHOICE_LABEL, choices.people, (p) => p.id, (p) => p.name)}
+          />
+        </div>
+        <ChoiceField
+          label="来源资源"
+          id={`${id}-resource`}
+          value={form.sourceResourceId}
+          onChange={(value) => set('sourceResourceId', value)}
+          options={optionalChoices('暂不关联资源', choices.resources, (r) => r.id, (r) => r.title)}
+        />
         <FormField label="项目目标" htmlFor={`${id}-goal`}>
           <textarea id={`${id}-goal`} rows={3} maxLength={500} value={form.goal} onChange={(e) => set('goal', e.target.value)} />
         </FormField>
@@ -134,54 +107,25 @@ export function ProjectEditDrawer({ detail, onClose, onSaved }: ProjectEditDrawe
 
       <FormSection title="推进设置">
         <div className="form-grid">
-          <FormField label="当前阶段" htmlFor={`${id}-stage`}>
-            <SelectField
-              id={`${id}-stage`}
-              value={form.stage}
-              onChange={(value) => set('stage', value)}
-              options={STAGES}
-            />
-          </FormField>
-          <FormField label="项目状态" htmlFor={`${id}-status`}>
-            <SelectField
-              id={`${id}-status`}
-              value={form.status}
-              onChange={(value) => set('status', value)}
-              options={STATUSES}
-            />
-          </FormField>
+          <StageStatusFields
+            idPrefix={id}
+            stageLabel="当前阶段"
+            stage={form.stage}
+            status={form.status}
+            onStage={(value) => set('stage', value)}
+            onStatus={(value) => set('status', value)}
+          />
         </div>
       </FormSection>
 
       <FormSection title="下一步行动">
-        <FormField label="行动事项" htmlFor={`${id}-next-title`} error={errors.nextActionTitle}>
-          <input
-            id={`${id}-next-title`}
-            maxLength={200}
-            value={form.nextActionTitle}
-            aria-invalid={errors.nextActionTitle ? true : undefined}
-            onChange={(e) => set('nextActionTitle', e.target.value)}
-          />
-        </FormField>
-        <div className="form-grid">
-          <FormField label="计划时间" htmlFor={`${id}-next-at`} error={errors.nextActionAt}>
-            <input
-              id={`${id}-next-at`}
-              type="datetime-local"
-              value={form.nextActionAt}
-              aria-invalid={errors.nextActionAt ? true : undefined}
-              onChange={(e) => set('nextActionAt', e.target.value)}
-            />
-          </FormField>
-          <FormField label="负责人" htmlFor={`${id}-next-owner`}>
-            <SelectField
-              id={`${id}-next-owner`}
-              value={form.nextActionOwnerName}
-              onChange={(value) => set('nextActionOwnerName', value)}
-              options={[...ownerNames.map((name) => ({ value: name, label: personChoiceLabel(name) }))]}
-            />
-          </FormField>
-        </div>
+        <NextActionFields
+          idPrefix={id}
+          values={form}
+          errors={errors}
+          ownerOptions={ownerNames.map((name) => ({ value: name, label: personChoiceLabel(name) }))}
+          onChange={(key, value) => set(key, value)}
+        />
       </FormSection>
 
       <FormSection title="项目备注">

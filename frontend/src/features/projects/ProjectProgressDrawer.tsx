@@ -2,7 +2,6 @@ import { useId, useState } from 'react';
 import { RecordProjectProgress } from '../../bridge/backend';
 import type { ProjectDetail } from '../../bridge/records';
 import { FormField } from '../../components/FormField';
-import { SelectField } from '../../components/SelectField';
 import { ToggleGroup } from '../../components/ToggleGroup';
 import { FormSection, ProjectDrawer } from './ProjectDrawer';
 import { ProjectHeadline } from './ProjectHeadline';
@@ -19,7 +18,8 @@ import {
   type ProgressField,
   type ProgressForm,
 } from './projectForms';
-import { CHANNELS, STAGES, STATUSES } from './projectValues';
+import { CHANNELS } from './projectValues';
+import { ChoiceField, NextActionFields, StageStatusFields } from './projectFields';
 
 export interface ProjectProgressDrawerProps {
   detail: ProjectDetail;
@@ -86,14 +86,7 @@ export function ProjectProgressDrawer({ detail, onClose, onSaved }: ProjectProgr
               onChange={(e) => set('occurredAt', e.target.value)}
             />
           </FormField>
-          <FormField label="记录人" htmlFor={`${id}-actor`}>
-            <SelectField
-              id={`${id}-actor`}
-              value={form.actorName}
-              onChange={(value) => set('actorName', value)}
-              options={personOptions}
-            />
-          </FormField>
+          <ChoiceField label="记录人" id={`${id}-actor`} value={form.actorName} onChange={(value) => set('actorName', value)} options={personOptions} />
         </div>
         <FormField label="进展标题" htmlFor={`${id}-title`} required error={errors.title}>
           <input
@@ -120,22 +113,14 @@ export function ProjectProgressDrawer({ detail, onClose, onSaved }: ProjectProgr
 
       <FormSection title="项目状态同步">
         <div className="form-grid">
-          <FormField label="项目阶段" htmlFor={`${id}-stage`}>
-            <SelectField
-              id={`${id}-stage`}
-              value={form.stage}
-              onChange={(value) => set('stage', value)}
-              options={STAGES}
-            />
-          </FormField>
-          <FormField label="项目状态" htmlFor={`${id}-status`}>
-            <SelectField
-              id={`${id}-status`}
-              value={form.status}
-              onChange={(value) => set('status', value)}
-              options={STATUSES}
-            />
-          </FormField>
+          <StageStatusFields
+            idPrefix={id}
+            stageLabel="项目阶段"
+            stage={form.stage}
+            status={form.status}
+            onStage={(value) => set('stage', value)}
+            onStatus={(value) => set('status', value)}
+          />
         </div>
       </FormSection>
 
@@ -154,38 +139,16 @@ export function ProjectProgressDrawer({ detail, onClose, onSaved }: ProjectProgr
           </label>
         }
       >
-        <FormField label="行动事项" htmlFor={`${id}-next-title`} required={form.scheduleNext} error={errors.nextActionTitle}>
-          <input
-            id={`${id}-next-title`}
-            maxLength={200}
-            placeholder="下一次需要完成什么"
-            disabled={!form.scheduleNext}
-            value={form.nextActionTitle}
-            aria-invalid={errors.nextActionTitle ? true : undefined}
-            onChange={(e) => set('nextActionTitle', e.target.value)}
-          />
-        </FormField>
-        <div className="form-grid">
-          <FormField label="计划时间" htmlFor={`${id}-next-at`} required={form.scheduleNext} error={errors.nextActionAt}>
-            <input
-              id={`${id}-next-at`}
-              type="datetime-local"
-              disabled={!form.scheduleNext}
-              value={form.nextActionAt}
-              aria-invalid={errors.nextActionAt ? true : undefined}
-              onChange={(e) => set('nextActionAt', e.target.value)}
-            />
-          </FormField>
-          <FormField label="负责人" htmlFor={`${id}-next-owner`}>
-            <SelectField
-              id={`${id}-next-owner`}
-              disabled={!form.scheduleNext}
-              value={form.nextActionOwnerName}
-              onChange={(value) => set('nextActionOwnerName', value)}
-              options={personOptions}
-            />
-          </FormField>
-        </div>
+        <NextActionFields
+          idPrefix={id}
+          values={form}
+          errors={errors}
+          ownerOptions={personOptions}
+          onChange={(key, value) => set(key, value)}
+          disabled={!form.scheduleNext}
+          required={form.scheduleNext}
+          titlePlaceholder="下一次需要完成什么"
+        />
         <p className="project-form-hint">{progressHint(form.scheduleNext)}</p>
       </FormSection>
     </ProjectDrawer>
