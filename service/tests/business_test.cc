@@ -7,18 +7,17 @@
 #include <memory>
 #include <thread>
 
-#include "teamd_fixture.h"
+#include "teamd_test.h"
 
 namespace corvane::teamd::testing {
 namespace {
 
-// Each test gets its own service on a fresh database (an admin and two
-// members), so no test sees another's data and their order cannot matter.
-class BusinessTest : public ::testing::Test {
+// Each test has its own service with an admin and two members.
+class BusinessTest : public TeamdTest {
  protected:
   void SetUp() override {
-    teamd_ = std::make_unique<Teamd>(dir_.path() / "teamd.db");
-    admin_ = bootstrap(*teamd_);
+    TeamdTest::SetUp();
+    if (HasFatalFailure()) return;
     createMember(*teamd_, admin_, "owner", "owner-pass-1");
     createMember(*teamd_, admin_, "other", "other-pass-1");
     owner_ = login(*teamd_, "owner", "owner-pass-1");
@@ -26,28 +25,13 @@ class BusinessTest : public ::testing::Test {
     ASSERT_FALSE(other_.empty()) << teamd_->logText();
   }
 
-  Reply call(const std::string& op, const Json& body, const std::string& token) { return teamd_->call(op, body, token); }
-  Json ok(const std::string& op, const Json& body, const std::string& token) {
-    Reply r = call(op, body, token);
-    EXPECT_EQ(r.status, 200) << op << ": " << r.raw;
-    return r.body;
-  }
-  void expectRefusal(const std::string& op, const Json& body, const std::string& token, int status,
-                     const std::string& message) {
-    SCOPED_TRACE(op + " " + body.dump());
-    Reply r = call(op, body, token);
-    EXPECT_EQ(r.status, status) << r.raw;
-    EXPECT_EQ(r.error(), message);
-  }
   Json person(const std::string& name, const std::string& token, Json extra = Json::object()) {
     Json in = {{"name", name}, {"phone", "13900001111"}, {"company", ""}, {"tags", Json::array()}};
     for (auto& [k, v] : extra.items()) in[k] = v;
     return ok("people.create", in, token);
   }
 
-  TempDir dir_;
-  std::unique_ptr<Teamd> teamd_;
-  std::string admin_, owner_, other_;
+  std::string owner_, other_;
 };
 
 constexpr const char* kMissing = "00000000-0000-4000-8000-000000000000";

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "teamd_fixture.h"
+#include "teamd_test.h"
 #include "util.h"
 
 namespace corvane::teamd::testing {
@@ -17,21 +17,15 @@ struct Row {
   std::string status, decidedAt, decidedBy, revokedAt, revokedBy;
 };
 
-class ContactAccessDecisions : public ::testing::Test {
+class ContactAccessDecisions : public TeamdTest {
  protected:
   void SetUp() override {
-    teamd_.emplace(dir_.path() / "teamd.db");
-    const std::string admin = bootstrap(*teamd_);
-    keeperId_ = createMember(*teamd_, admin, "keeper", "keeper-pass-1");
-    createMember(*teamd_, admin, "viewer", "viewer-pass-1");
+    TeamdTest::SetUp();
+    if (HasFatalFailure()) return;
+    keeperId_ = createMember(*teamd_, admin_, "keeper", "keeper-pass-1");
+    createMember(*teamd_, admin_, "viewer", "viewer-pass-1");
     keeper_ = login(*teamd_, "keeper", "keeper-pass-1");
     viewer_ = login(*teamd_, "viewer", "viewer-pass-1");
-  }
-
-  Json ok(const std::string& op, const Json& body, const std::string& token) {
-    Reply r = teamd_->call(op, body, token);
-    EXPECT_EQ(r.status, 200) << op << ": " << r.raw;
-    return r.body;
   }
 
   // A contact kept by keeper, asked for by viewer; returns the request id.
@@ -77,8 +71,6 @@ class ContactAccessDecisions : public ::testing::Test {
     return r;
   }
 
-  TempDir dir_;
-  std::optional<Teamd> teamd_;
   std::string keeperId_, keeper_, viewer_;
 };
 

@@ -5,11 +5,10 @@
 
 #include <chrono>
 #include <ctime>
-#include <memory>
 #include <set>
 #include <string>
 
-#include "teamd_fixture.h"
+#include "teamd_test.h"
 
 namespace corvane::teamd::testing {
 namespace {
@@ -26,16 +25,9 @@ std::string timeFromNow(int64_t seconds) {
 
 constexpr int64_t kDay = 86400;
 
-// Each test gets its own service on a fresh database and signs in members of
-// its own, so their order cannot matter.
-class EngagementTest : public ::testing::Test {
+// Each test has its own service and signs in members of its own.
+class EngagementTest : public TeamdTest {
  protected:
-  void SetUp() override {
-    teamd_ = std::make_unique<Teamd>(dir_.path() / "teamd.db");
-    admin_ = bootstrap(*teamd_);
-    ASSERT_FALSE(admin_.empty()) << teamd_->logText();
-  }
-
   // A new member, signed in; its display name is "成员" + username.
   std::string member(const std::string& username) {
     createMember(*teamd_, admin_, username, "member-pass-1");
@@ -44,19 +36,6 @@ class EngagementTest : public ::testing::Test {
     return token;
   }
 
-  Reply call(const std::string& op, const Json& body, const std::string& token) { return teamd_->call(op, body, token); }
-  Json ok(const std::string& op, const Json& body, const std::string& token) {
-    Reply r = call(op, body, token);
-    EXPECT_EQ(r.status, 200) << op << ": " << r.raw;
-    return r.body;
-  }
-  void expectRefusal(const std::string& op, const Json& body, const std::string& token, int status,
-                     const std::string& message) {
-    SCOPED_TRACE(op + " " + body.dump());
-    Reply r = call(op, body, token);
-    EXPECT_EQ(r.status, status) << r.raw;
-    EXPECT_EQ(r.error(), message);
-  }
   std::string person(const std::string& name, const std::string& token) {
     return ok("people.create", {{"name", name}, {"tags", Json::array()}}, token)["id"];
   }
@@ -90,10 +69,6 @@ class EngagementTest : public ::testing::Test {
     for (const auto& f : overview["followUps"]) ids.insert(f["personId"]);
     return ids;
   }
-
-  TempDir dir_;
-  std::unique_ptr<Teamd> teamd_;
-  std::string admin_;
 };
 
 TEST_F(EngagementTest, NewDefaultNeverOverwritesIndividualSettings) {

@@ -7,12 +7,11 @@
 #include <chrono>
 #include <ctime>
 #include <map>
-#include <memory>
 
 #include <sqlite3.h>
 
 #include "store.h"
-#include "teamd_fixture.h"
+#include "teamd_test.h"
 
 namespace corvane::teamd::testing {
 namespace {
@@ -27,24 +26,19 @@ std::string daysAgo(int n) {
   return text;
 }
 
-// Each test gets its own service on a fresh database, so their order cannot
-// matter.
-class OrganizationsTest : public ::testing::Test {
+// Each test has its own service; operations are called as the member "owner".
+class OrganizationsTest : public TeamdTest {
  protected:
   void SetUp() override {
-    teamd_ = std::make_unique<Teamd>(dir_.path() / "teamd.db");
-    admin_ = bootstrap(*teamd_);
+    TeamdTest::SetUp();
+    if (HasFatalFailure()) return;
     createMember(*teamd_, admin_, "owner", "owner-pass-1");
     owner_ = login(*teamd_, "owner", "owner-pass-1");
     ASSERT_FALSE(owner_.empty()) << teamd_->logText();
   }
 
-  Json ok(const std::string& op, const Json& body) {
-    Reply r = teamd_->call(op, body, owner_);
-    EXPECT_EQ(r.status, 200) << op << ": " << r.raw;
-    return r.body;
-  }
-  Reply call(const std::string& op, const Json& body) { return teamd_->call(op, body, owner_); }
+  Json ok(const std::string& op, const Json& body) { return TeamdTest::ok(op, body, owner_); }
+  Reply call(const std::string& op, const Json& body) { return TeamdTest::call(op, body, owner_); }
   Json person(const std::string& name, const std::string& company) {
     return ok("people.create", {{"name", name}, {"company", company}});
   }
@@ -64,9 +58,7 @@ class OrganizationsTest : public ::testing::Test {
     return names;
   }
 
-  TempDir dir_;
-  std::unique_ptr<Teamd> teamd_;
-  std::string admin_, owner_;
+  std::string owner_;
 };
 
 TEST_F(OrganizationsTest, ContactsBelongByLinkAndStayThroughARename) {

@@ -2,24 +2,22 @@
 // can always be saved again unchanged.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "support/repeat.h"
-#include "teamd_fixture.h"
+#include "teamd_test.h"
 
 namespace corvane::teamd::testing {
 namespace {
 
 using corvane::testing::repeat;
 
-// Each test gets its own service on a fresh database, so their order cannot
-// matter.
-class ProjectsTest : public ::testing::Test {
+// Each test has its own service with two members besides the admin.
+class ProjectsTest : public TeamdTest {
  protected:
   void SetUp() override {
-    teamd_ = std::make_unique<Teamd>(dir_.path() / "teamd.db");
-    admin_ = bootstrap(*teamd_);
+    TeamdTest::SetUp();
+    if (HasFatalFailure()) return;
     leaverId_ = createMember(*teamd_, admin_, "leaver", "leaver-pass-1");
     stayerId_ = createMember(*teamd_, admin_, "stayer", "stayer-pass-1");
     ASSERT_FALSE(stayerId_.empty()) << teamd_->logText();
@@ -51,9 +49,7 @@ class ProjectsTest : public ::testing::Test {
     return d.body;
   }
 
-  TempDir dir_;
-  std::unique_ptr<Teamd> teamd_;
-  std::string admin_, leaverId_, stayerId_;
+  std::string leaverId_, stayerId_;
 };
 
 TEST_F(ProjectsTest, AnOwnerDisabledLaterStaysButCannotBeChosenAnew) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "support/repeat.h"
-#include "teamd_fixture.h"
+#include "teamd_test.h"
 
 namespace corvane::teamd::testing {
 namespace {
@@ -26,28 +26,16 @@ std::string daysAgo(int days) {
 
 // Each test gets its own service: matching looks at every contact of the
 // team, so contacts of one test must not score in another.
-class ResourcesTest : public ::testing::Test {
+class ResourcesTest : public TeamdTest {
  protected:
   void SetUp() override {
-    teamd_ = std::make_unique<Teamd>(dir_.path() / "teamd.db");
-    admin_ = bootstrap(*teamd_);
+    TeamdTest::SetUp();
+    if (HasFatalFailure()) return;
     memberId_ = createMember(*teamd_, admin_, "member", "member-pass-1");
     member_ = login(*teamd_, "member", "member-pass-1");
     ASSERT_FALSE(member_.empty()) << teamd_->logText();
   }
 
-  Json ok(const std::string& op, const Json& body, const std::string& token) {
-    Reply r = teamd_->call(op, body, token);
-    EXPECT_EQ(r.status, 200) << op << ": " << r.raw;
-    return r.body;
-  }
-  void expectRefusal(const std::string& op, const Json& body, const std::string& token, int status,
-                     const std::string& message) {
-    SCOPED_TRACE(op + " " + body.dump());
-    Reply r = teamd_->call(op, body, token);
-    EXPECT_EQ(r.status, status) << r.raw;
-    EXPECT_EQ(r.error(), message);
-  }
   Json person(const std::string& name, const std::string& token, Json extra = Json::object()) {
     Json in = {{"name", name}, {"phone", "13900001111"}, {"tags", Json::array()}};
     for (auto& [k, v] : extra.items()) in[k] = v;
@@ -80,9 +68,7 @@ class ResourcesTest : public ::testing::Test {
     return false;
   }
 
-  TempDir dir_;
-  std::unique_ptr<Teamd> teamd_;
-  std::string admin_, member_, memberId_;
+  std::string member_, memberId_;
   int records_ = 0;
 };
 
