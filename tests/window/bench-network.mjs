@@ -5,8 +5,10 @@
 //     moment before the canvas was committed), and of the team scope after
 //     its button was pressed, and of the own scope again (data in the page);
 //   - GetNetwork through the window's bridge alone (service included);
-//   - frame times while the team canvas scrolls (one step per frame) and
-//     while it zooms in and out (one step per frame): median, p95, max.
+//   - frame times while the team canvas scrolls (one step per frame), while
+//     it zooms in and out (one step per frame) and after the last zoom step
+//     (the cards drawn anew at the final scale): median, p95, max; and, as
+//     the floor of this machine, frames in which nothing changes.
 //
 //   node tests/window/bench-network.mjs BUILD_DIR
 //
@@ -144,6 +146,11 @@ async function main() {
   await frame();
   await new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = r; c.port2.postMessage(0); });
   const firstPaint = performance.now() - committed.idle;
+  // Split: script work until the canvas is in the document, then style,
+  // layout and painting until the frame is done.
+  const firstScript = committed.at - committed.idle;
+  const mineEdges = document.querySelectorAll('.network-edge').length;
+  const mineCards = document.querySelectorAll('.network-node').length;
   await sleep(500);
   const pressed = performance.now();
   button('团队人脉').click();
@@ -154,8 +161,14 @@ async function main() {
   await sleep(500);
   // Back to the own scope with the data already in the page: rendering alone.
   const back = performance.now();
+  const backCommitted = new Promise((resolve) => {
+    const observer = new MutationObserver(() => {
+      if (!document.querySelector('.network-group')) { observer.disconnect(); resolve(performance.now()); }
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
+  });
   button('我维护的').click();
-  await until(() => !document.querySelector('.network-group'));
+  const mineScript = (await backCommitted) - back;
   await frame();
   await new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = r; c.port2.postMessage(0); });
   const minePaint = performance.now() - back;
@@ -168,16 +181,20 @@ async function main() {
   await sleep(500);
   const box = document.querySelector('.network-graph__viewport');
   const cards = document.querySelectorAll('.network-node').length;
+  // What a frame costs here when nothing changes: the floor for the rest.
+  const idle = await frames(60, () => {});
   const scroll = await frames(180, () => { box.scrollTop += 60; box.scrollLeft = (box.scrollLeft + 7) % 400; });
   button('适应画布').click();
   await sleep(300);
   const zoom = await frames(60, (i) => button(i % 22 < 11 ? '放大关系图' : '缩小关系图').click());
-  say('round ' + JSON.stringify({ round, firstPaint, teamPaint, minePaint, bridge, cards, scroll, zoom }));
+  // The frames after the last step, the drawing anew at the final scale among them.
+  const settled = await frames(40, () => {});
+  say('round ' + JSON.stringify({ round, firstPaint, firstScript, mineEdges, mineCards, teamPaint, minePaint, mineScript, bridge, cards, idle, scroll, zoom, settled }));
   if (round + 1 >= ${ROUNDS}) { say('done'); return; }
   sessionStorage.setItem(KEY, String(round + 1));
   location.reload();
 }
-main().catch((e) => say('error ' + (e && e.message)));
+main().catch((e) => say('error ' + ((e && e.message) || JSON.stringify(e))));
 })();
 `;
 
@@ -198,12 +215,13 @@ async function main() {
     tokens.push((await api(base, '/api/v1/auth/login', { username, password })).token);
   }
   // 1,000 contacts over four maintainers; most are introduced by an earlier
-  // contact (also across maintainers), every tenth stands alone.
+  // contact picked at random (also across maintainers), every tenth stands
+  // alone.
   const t0 = performance.now();
   const ids = [];
   for (let i = 0; i < CONTACTS; i += 1) {
     const input = { name: `联系人${i}`, company: ['远山资本', '青禾科技', '星河传媒', '立信咨询'][i % 4], role: i % 3 ? '总监' : '合伙人' };
-    if (i > 0 && i % 10 !== 0) input.introducerPersonId = ids[(i * 7919) % i];
+    if (i > 0 && i % 10 !== 0) input.introducerPersonId = ids[Math.floor((((i * 7919) % 997) / 997) * i)];
     ids.push((await api(base, '/api/v1/business/people.create', input, tokens[i % 4])).id);
   }
   console.log(`bench-network: ${CONTACTS} contacts stored in ${((performance.now() - t0) / 1000).toFixed(1)} s`);
@@ -213,6 +231,11 @@ async function main() {
   const display = await startXvfb();
   const home = path.join(work, 'home');
   fs.mkdirSync(home, { recursive: true });
+  // No automatic update check: the release origin is not on this machine.
+  fs.mkdirSync(path.join(home, '.config', 'Corvane'), { recursive: true, mode: 0o700 });
+  fs.writeFileSync(path.join(home, '.config', 'Corvane', 'updates.json'), '{"autoCheck":false,"autoDownload":false}\n');
+  const runtime = path.join(work, 'runtime');
+  fs.mkdirSync(runtime, { recursive: true, mode: 0o700 });
   const env = {
     ...process.env,
     DISPLAY: display,
@@ -225,8 +248,10 @@ async function main() {
     CORVANE_DEVTOOLS_SCRIPT: script,
     WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     LIBGL_ALWAYS_SOFTWARE: '1',
-    DBUS_SESSION_BUS_ADDRESS: 'disabled:',
+    // No session bus, so no keyring: the window signs in for this launch only.
+    XDG_RUNTIME_DIR: runtime,
   };
+  delete env.DBUS_SESSION_BUS_ADDRESS;
   delete env.CORVANE_CONFIG_FILE;
   const win = spawn(corvane, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   children.push(win);
@@ -242,11 +267,16 @@ async function main() {
       const r = rounds[rounds.length - 1];
       console.log(`bench-network: real window, ${rounds.length} page loads, team canvas draws ${r.cards} of ${CONTACTS} cards`);
       console.log(`  first paint after the answer (我维护的): ${figures(rounds.map((x) => x.firstPaint))}`);
+      console.log(`    of which script until committed:     ${figures(rounds.map((x) => x.firstScript))}`);
+      console.log(`    own scope draws ${r.mineCards} cards and ${r.mineEdges} connectors`);
       console.log(`  team scope paint after its button:      ${figures(rounds.map((x) => x.teamPaint))}`);
       console.log(`  own scope paint after its button:       ${figures(rounds.map((x) => x.minePaint))}`);
+      console.log(`    of which script until committed:     ${figures(rounds.map((x) => x.mineScript))}`);
       console.log(`  GetNetwork through the bridge alone:    ${figures(rounds.map((x) => x.bridge))}`);
+      console.log(`  frames with nothing changing:           ${figures(rounds.flatMap((x) => x.idle))}`);
       console.log(`  frames while scrolling:                 ${figures(rounds.flatMap((x) => x.scroll))}`);
       console.log(`  frames while zooming:                   ${figures(rounds.flatMap((x) => x.zoom))}`);
+      console.log(`  frames after the last zoom step:        ${figures(rounds.flatMap((x) => x.settled))}`);
       finish(0);
     }
   };

@@ -9,7 +9,7 @@ import {
   companyLine,
   companyLineOrPending,
   computeConnectors,
-  connectorsInView,
+  drawnConnectors,
   fitZoom,
   footerCountText,
   initialOf,
@@ -19,6 +19,7 @@ import {
   zoomIn,
   zoomOut,
   type Connector,
+  type DrawnConnector,
   type LayoutNode,
   type NetworkLayout,
   type NetworkScope,
@@ -32,6 +33,10 @@ const WAITING_ROW = 56;
 const SNAP = OVERSCAN / 2;
 const snapDown = (v: number) => Math.floor(v / SNAP) * SNAP;
 const snapUp = (v: number) => Math.ceil(v / SNAP) * SNAP;
+// A zoom step scales what is drawn at once; the cards are drawn anew at the
+// new scale (and the drawn set chosen again) once the steps pause this long
+// and a frame has passed without a step (a slow frame is no pause).
+const ZOOM_SETTLE_MS = 180;
 
 export interface PersonNodeProps {
   node: LayoutNode;
@@ -72,7 +77,14 @@ export const PersonNode = memo(function PersonNode({ node, width, zoom, selected
   );
 });
 
-const ConnectorPath = memo(function ConnectorPath({ connector }: { connector: Connector }) {
+interface ConnectorPathProps {
+  connector: Connector;
+  /** The part of the connector's path that is drawn. */
+  d: string;
+  dashOffset: number;
+}
+
+const ConnectorPath = memo(function ConnectorPath({ connector, d, dashOffset }: ConnectorPathProps) {
   const className = [
     'network-edge',
     connector.introduction && 'network-edge--introduction',
@@ -83,7 +95,7 @@ const ConnectorPath = memo(function ConnectorPath({ connector }: { connector: Co
     .join(' ');
   return (
     <g className={className}>
-      <path d={connector.d} />
+      {d !== '' && <path d={d} style={dashOffset > 0 ? { strokeDashoffset: dashOffset } : undefined} />}
       {connector.active && (
         <text x={connector.label.x} y={connector.label.y} textAnchor="middle">
           {connector.edge.label}
@@ -117,14 +129,22 @@ export function NetworkGraph({
   onCreate,
 }: NetworkGraphProps) {
   const viewportRef = useRef<HTMLDivElement>(null);
+  // `zoom` is the scale shown; `drawnZoom` the one the cards are drawn at.
+  // While they differ, the drawn set is scaled by their ratio as a whole.
   const [zoom, setZoom] = useState(1);
+  const [drawnZoom, setDrawnZoom] = useState(1);
+  const zoomRef = useRef(1);
   const [view, setView] = useState<Rect>({ x: 0, y: 0, width: 1600, height: 1200 });
   const frame = useRef(0);
+  const settle = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const settleFrame = useRef(0);
   const w = cardWidth(scope);
+  const zooming = zoom !== drawnZoom;
 
   const measure = useCallback(() => {
     const box = viewportRef.current;
     if (!box) return;
+    const zoom = zoomRef.current;
     setView((old) => {
       // Snapped to a grid of half the overscan, so most scroll frames leave
       // the drawn set as it is and render nothing.
@@ -138,35 +158,61 @@ export function NetworkGraph({
       };
       return old.x === next.x && old.y === next.y && old.width === next.width && old.height === next.height ? old : next;
     });
-  }, [zoom]);
+  }, []);
 
-  const fit = useCallback(() => {
-    const box = viewportRef.current;
-    if (!box || box.clientWidth === 0) return;
-    setZoom(fitZoom(box.clientWidth, box.clientHeight, layout.width, layout.height));
-  }, [layout.width, layout.height]);
+  /** Shows a new scale: drawn at once when settled, else scaled as drawn until the steps pause. */
+  const applyZoom = useCallback((next: number, settled: boolean) => {
+    clearTimeout(settle.current);
+    cancelAnimationFrame(settleFrame.current);
+    zoomRef.current = next;
+    setZoom(next);
+    if (settled) setDrawnZoom(next);
+    else
+      settle.current = setTimeout(() => {
+        settleFrame.current = requestAnimationFrame(() => setDrawnZoom(zoomRef.current));
+      }, ZOOM_SETTLE_MS);
+  }, []);
+
+  const fit = useCallback(
+    (settled: boolean) => {
+      const box = viewportRef.current;
+      if (!box || box.clientWidth === 0) return;
+      applyZoom(fitZoom(box.clientWidth, box.clientHeight, layout.width, layout.height), settled);
+    },
+    [layout.width, layout.height, applyZoom],
+  );
 
   // Fit when the viewport appears, resizes, or the canvas changes size.
   useLayoutEffect(() => {
-    fit();
+    fit(true);
     const box = viewportRef.current;
     if (!box || typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(() => fit());
+    const observer = new ResizeObserver(() => fit(true));
     observer.observe(box);
     return () => observer.disconnect();
   }, [fit]);
 
-  useLayoutEffect(measure, [measure, layout]);
-  useEffect(() => () => cancelAnimationFrame(frame.current), []);
+  // The drawn set follows the view once the scale has settled.
+  useLayoutEffect(measure, [measure, layout, drawnZoom]);
+  useEffect(
+    () => () => {
+      cancelAnimationFrame(frame.current);
+      cancelAnimationFrame(settleFrame.current);
+      clearTimeout(settle.current);
+    },
+    [],
+  );
 
   function onScroll() {
     cancelAnimationFrame(frame.current);
-    frame.current = requestAnimationFrame(measure);
+    // While zoom steps follow each other the drawn set stays; it is chosen
+    // again when they pause.
+    if (!zooming) frame.current = requestAnimationFrame(measure);
   }
 
   const connectors = useMemo(() => computeConnectors(layout, scope, selectedId), [layout, scope, selectedId]);
   const shownNodes = useMemo(() => nodesInView(layout.nodes, scope, view), [layout.nodes, scope, view]);
-  const shownConnectors = useMemo(() => connectorsInView(connectors, view), [connectors, view]);
+  const shownConnectors: DrawnConnector[] = useMemo(() => drawnConnectors(connectors, view), [connectors, view]);
   const path = useMemo(() => selectedPath(layout, people, selectedId), [layout, people, selectedId]);
   const edgeBox = useMemo(() => {
     const x = Math.max(0, view.x);
@@ -185,17 +231,17 @@ export function NetworkGraph({
       <header className="network-graph__header">
         <h2 id="network-graph-title">{title}</h2>
         <div className="network-graph__zoom" role="group" aria-label="缩放">
-          <button type="button" className="button button--ghost button--small" onClick={fit}>
+          <button type="button" className="button button--ghost button--small" onClick={() => fit(false)}>
             <Maximize2 size={14} aria-hidden="true" />
             适应画布
           </button>
-          <button type="button" className="icon-button" aria-label="缩小关系图" onClick={() => setZoom(zoomOut)}>
+          <button type="button" className="icon-button" aria-label="缩小关系图" onClick={() => applyZoom(zoomOut(zoom), false)}>
             <ZoomOut size={16} aria-hidden="true" />
           </button>
           <span className="network-graph__zoom-value" aria-live="polite">
             {Math.round(zoom * 100)}%
           </span>
-          <button type="button" className="icon-button" aria-label="放大关系图" onClick={() => setZoom(zoomIn)}>
+          <button type="button" className="icon-button" aria-label="放大关系图" onClick={() => applyZoom(zoomIn(zoom), false)}>
             <ZoomIn size={16} aria-hidden="true" />
           </button>
         </div>
@@ -207,44 +253,51 @@ export function NetworkGraph({
           // connector picture is placed at its scaled position and scaled
           // about its own top-left corner, which draws the canvas scaled about
           // its top-left corner while only what is drawn has to be painted.
+          // Between zoom steps the drawn set is scaled as one about the same
+          // corner.
           <div
             className="network-graph__sizer"
             style={{ width: layout.width * zoom, height: layout.height * zoom }}
             role="group"
             aria-label={title}
           >
-            {layout.groups.map((g) => (
-              <span
-                key={g.ownerId}
-                className={`network-group network-group--tone-${g.tone}`}
-                style={{ left: g.x * zoom, top: 20 * zoom, transform: `scale(${zoom})` }}
-              >
-                {g.name} · {g.count} 人
-              </span>
-            ))}
-            <svg
-              className="network-graph__edges"
-              style={{ left: edgeBox.x * zoom, top: edgeBox.y * zoom }}
-              width={edgeBox.width * zoom}
-              height={edgeBox.height * zoom}
-              viewBox={`${edgeBox.x} ${edgeBox.y} ${edgeBox.width} ${edgeBox.height}`}
-              aria-hidden="true"
+            <div
+              className={`network-graph__drawn${zooming ? ' network-graph__drawn--zooming' : ''}`}
+              style={zooming ? { transform: `scale(${zoom / drawnZoom})` } : undefined}
             >
-              {shownConnectors.map((c) => (
-                <ConnectorPath key={c.edge.id} connector={c} />
+              {layout.groups.map((g) => (
+                <span
+                  key={g.ownerId}
+                  className={`network-group network-group--tone-${g.tone}`}
+                  style={{ left: g.x * drawnZoom, top: 20 * drawnZoom, transform: `scale(${drawnZoom})` }}
+                >
+                  {g.name} · {g.count} 人
+                </span>
               ))}
-            </svg>
-            {shownNodes.map((node) => (
-              <PersonNode
-                key={node.person.id}
-                node={node}
-                width={w}
-                zoom={zoom}
-                selected={node.person.id === selectedId}
-                currentUserId={currentUserId}
-                onSelect={onSelect}
-              />
-            ))}
+              <svg
+                className="network-graph__edges"
+                style={{ left: edgeBox.x * drawnZoom, top: edgeBox.y * drawnZoom }}
+                width={edgeBox.width * drawnZoom}
+                height={edgeBox.height * drawnZoom}
+                viewBox={`${edgeBox.x} ${edgeBox.y} ${edgeBox.width} ${edgeBox.height}`}
+                aria-hidden="true"
+              >
+                {shownConnectors.map((c) => (
+                  <ConnectorPath key={c.connector.edge.id} connector={c.connector} d={c.d} dashOffset={c.dashOffset} />
+                ))}
+              </svg>
+              {shownNodes.map((node) => (
+                <PersonNode
+                  key={node.person.id}
+                  node={node}
+                  width={w}
+                  zoom={drawnZoom}
+                  selected={node.person.id === selectedId}
+                  currentUserId={currentUserId}
+                  onSelect={onSelect}
+                />
+              ))}
+            </div>
           </div>
         ) : layout.ownedCount > 0 ? (
           <div className="network-graph__empty">

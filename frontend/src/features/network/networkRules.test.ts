@@ -7,6 +7,11 @@ import {
   computeConnectors,
   computeNetworkLayout,
   connectorsInView,
+  cubicAt,
+  cubicSpanInBox,
+  drawnConnectors,
+  splitCubic,
+  trimConnector,
   fitZoom,
   footerCountText,
   introducerMatches,
@@ -184,6 +189,84 @@ describe('connectors', () => {
     expect(connectorsInView(all, top).map((c) => c.edge.id)).toEqual(['a-b']);
     const far = { x: 2000, y: 0, width: 100, height: 100 };
     expect([nodesInView(layout.nodes, 'mine', far), connectorsInView(all, far)]).toEqual([[], []]);
+  });
+});
+
+describe('connectors cut to the view', () => {
+  // A star: a (44,146) introduced 60 contacts, placed one under another at x 452.
+  const star = computeNetworkLayout(
+    workspace(
+      [person('a'), ...Array.from({ length: 60 }, (_, i) => person(`p${i}`))],
+      Array.from({ length: 60 }, (_, i) => edge('a', `p${i}`, '引荐')).concat(edge('p59', 'p0', '同事')),
+    ),
+    mine,
+  );
+  const connectors = computeConnectors(star, 'mine', 'p0');
+  const far = connectors.find((c) => c.edge.id === 'a-p59')!;
+  const column = connectors.find((c) => c.edge.id === 'p59-p0')!;
+  const curve = (c: typeof far) => ({ p0: c.start, p1: c.c1, p2: c.c2, p3: c.end });
+  const box = (x: number, y: number, width: number, height: number) => ({ x, y, width, height });
+
+  it('cuts a line within one column exactly, keeping its direction and dash step', () => {
+    // p59 (452,10094) → p0 (452,64): upwards from y 10094 to 169 at x 570.
+    expect([column.start, column.end]).toEqual([{ x: 570, y: 10094 }, { x: 570, y: 169 }]);
+    expect(trimConnector(column, box(0, 0, 780, 20000))).toEqual({ connector: column, d: column.d, dashOffset: 0 });
+    expect(trimConnector(column, box(0, 5000, 780, 1000))).toMatchObject({ d: 'M 570 6000 L 570 5000', dashOffset: 4094 });
+    expect(trimConnector(column, box(0, 0, 780, 1000))).toMatchObject({ d: 'M 570 1000 L 570 169', dashOffset: 9094 });
+    expect(trimConnector(column, box(0, 9000, 780, 5000))).toMatchObject({ d: 'M 570 10094 L 570 9000', dashOffset: 0 });
+    expect([trimConnector(column, box(600, 0, 100, 20000)), trimConnector(column, box(0, 10100, 780, 100))]).toEqual([null, null]);
+  });
+
+  it.each([
+    [0, 1],
+    [0, 0.3],
+    [0.25, 0.75],
+    [0.6, 1],
+  ])('splits a curve between %s and %s into a piece lying on it', (t0, t1) => {
+    const whole = curve(far);
+    const part = splitCubic(whole, t0, t1);
+    for (const u of [0, 0.2, 0.5, 0.9, 1]) {
+      const a = cubicAt(part, u);
+      const b = cubicAt(whole, t0 + u * (t1 - t0));
+      expect(a.x).toBeCloseTo(b.x, 6);
+      expect(a.y).toBeCloseTo(b.y, 6);
+    }
+  });
+
+  it('finds where a sideways curve enters and leaves a box', () => {
+    // a (280,196) → p59 (452,10144): it passes y 5000–6000 near x 366.
+    const whole = curve(far);
+    const span = cubicSpanInBox(whole, box(0, 5000, 780, 1000))!;
+    expect(cubicAt(whole, span[0]).y).toBeCloseTo(5000, 4);
+    expect(cubicAt(whole, span[1]).y).toBeCloseTo(6000, 4);
+    // Entering through the left side, leaving through the bottom.
+    const side = cubicSpanInBox(whole, box(380, 0, 400, 8000))!;
+    expect(cubicAt(whole, side[0]).x).toBeCloseTo(380, 4);
+    expect(cubicAt(whole, side[1]).y).toBeCloseTo(8000, 4);
+    // Its bounding box meets these boxes; the curve does not.
+    expect([cubicSpanInBox(whole, box(280, 5000, 20, 1000)), cubicSpanInBox(whole, box(420, 300, 30, 200))]).toEqual([null, null]);
+  });
+
+  it('keeps the dash pattern in step with what was cut off', () => {
+    const cut = trimConnector(far, box(0, 5000, 780, 1000))!;
+    expect(cut.d).toMatch(/^M 3\d\d\.?\d* 5000 C .*, 3\d\d\.?\d* 6000$/);
+    // A monotone curve from y 196 to 5000 is at least 4,804 long and at most 4,804 + its 172 of width.
+    expect(cut.dashOffset).toBeGreaterThan(4804);
+    expect(cut.dashOffset).toBeLessThan(4804 + 172);
+  });
+
+  it('draws what meets the view, and an active connector whose label alone does', () => {
+    const view = box(0, 5000, 780, 600);
+    const drawn = drawnConnectors(connectors, view);
+    // Curves from a to p29 and beyond pass through; the column line p59→p0 too.
+    expect(drawn.map((c) => c.connector.edge.id)).toEqual([
+      ...Array.from({ length: 31 }, (_, i) => `a-p${i + 29}`),
+      'p59-p0',
+    ]);
+    expect(drawn.every((c) => c.d !== '' && c.d.length < 80)).toBe(true);
+    // The active a→p0 connector's label at (366,143) is in this view; its curve passes below.
+    const top = drawnConnectors(connectors, box(340, 125, 20, 15));
+    expect(top.map((c) => [c.connector.edge.id, c.d])).toEqual([['a-p0', '']]);
   });
 });
 

@@ -233,6 +233,171 @@ export function connectorsInView(connectors: ReadonlyArray<Connector>, view: Rec
   });
 }
 
+// ---- Trimming connectors to the visible area ----------------------------
+//
+// A connector's path may be far longer than the view (a column of hundreds of
+// cards); stroking it in full costs time in proportion to its length even
+// where it is clipped, so each drawn connector is cut to the view first.
+// Every connector's control points run monotonically in x and in y from start
+// to end, so x(t) and y(t) are monotone and the part of the curve inside a
+// box is one parameter interval.
+
+export interface Cubic {
+  p0: Point;
+  p1: Point;
+  p2: Point;
+  p3: Point;
+}
+
+const lerp = (a: Point, b: Point, t: number): Point => ({ x: a.x + (b.x - a.x) * t, y: a.y + (b.y - a.y) * t });
+
+export function cubicAt(c: Cubic, t: number): Point {
+  const a = lerp(c.p0, c.p1, t);
+  const b = lerp(c.p1, c.p2, t);
+  const d = lerp(c.p2, c.p3, t);
+  return lerp(lerp(a, b, t), lerp(b, d, t), t);
+}
+
+/** The curve's first part, up to t, by de Casteljau. */
+function headOf(c: Cubic, t: number): Cubic {
+  const a = lerp(c.p0, c.p1, t);
+  const b = lerp(c.p1, c.p2, t);
+  const d = lerp(c.p2, c.p3, t);
+  const ab = lerp(a, b, t);
+  const bd = lerp(b, d, t);
+  return { p0: c.p0, p1: a, p2: ab, p3: lerp(ab, bd, t) };
+}
+
+/** The curve's last part, from t, by de Casteljau. */
+function tailOf(c: Cubic, t: number): Cubic {
+  const a = lerp(c.p0, c.p1, t);
+  const b = lerp(c.p1, c.p2, t);
+  const d = lerp(c.p2, c.p3, t);
+  const bd = lerp(b, d, t);
+  return { p0: lerp(lerp(a, b, t), bd, t), p1: bd, p2: d, p3: c.p3 };
+}
+
+/** The piece of the curve between the parameters t0 ≤ t1 (both in 0–1). */
+export function splitCubic(c: Cubic, t0: number, t1: number): Cubic {
+  const head = t1 >= 1 ? c : headOf(c, t1);
+  return t0 <= 0 ? head : tailOf(head, t0 / t1);
+}
+
+/** Where a monotone f on 0–1 lies within lo–hi, as a parameter interval. */
+function monotoneSpan(f: (t: number) => number, lo: number, hi: number): [number, number] | null {
+  const f0 = f(0);
+  const f1 = f(1);
+  if (Math.max(f0, f1) < lo || Math.min(f0, f1) > hi) return null;
+  const rising = f1 >= f0;
+  // The first t from which f has passed the bound it meets first, and the last
+  // t before it passes the other one.
+  const enter = rising ? lo : hi;
+  const leave = rising ? hi : lo;
+  const before = (t: number, bound: number) => (rising ? f(t) < bound : f(t) > bound);
+  const after = (t: number, bound: number) => (rising ? f(t) > bound : f(t) < bound);
+  const solve = (test: (t: number) => boolean) => {
+    // test is true on [0, t*) and false after it.
+    let a = 0;
+    let b = 1;
+    for (let i = 0; i < 48; i += 1) {
+      const m = (a + b) / 2;
+      if (test(m)) a = m;
+      else b = m;
+    }
+    return (a + b) / 2;
+  };
+  const t0 = before(0, enter) ? solve((t) => before(t, enter)) : 0;
+  const t1 = after(1, leave) ? solve((t) => !after(t, leave)) : 1;
+  return t0 <= t1 ? [t0, t1] : null;
+}
+
+/** The parameter interval of a curve with monotone x(t) and y(t) that lies inside box, or null. */
+export function cubicSpanInBox(c: Cubic, box: Rect): [number, number] | null {
+  const xs = monotoneSpan((t) => cubicAt(c, t).x, box.x, box.x + box.width);
+  if (!xs) return null;
+  const ys = monotoneSpan((t) => cubicAt(c, t).y, box.y, box.y + box.height);
+  if (!ys) return null;
+  const t0 = Math.max(xs[0], ys[0]);
+  const t1 = Math.min(xs[1], ys[1]);
+  return t0 <= t1 ? [t0, t1] : null;
+}
+
+/** Length of the curve, measured along a polyline of 32 pieces. */
+export function cubicLength(c: Cubic): number {
+  let length = 0;
+  let last = c.p0;
+  for (let i = 1; i <= 32; i += 1) {
+    const p = cubicAt(c, i / 32);
+    length += Math.hypot(p.x - last.x, p.y - last.y);
+    last = p;
+  }
+  return length;
+}
+
+const num = (v: number) => String(Math.round(v * 100) / 100);
+
+export interface DrawnConnector {
+  connector: Connector;
+  /** Path data of the part inside the box ('' when only the label is there). */
+  d: string;
+  /** Length of the part cut off before the drawn one, to keep a dash pattern in step. */
+  dashOffset: number;
+}
+
+/**
+ * The part of a connector inside box, or null when the curve misses it. A
+ * connector within one column is a straight vertical line and is cut exactly;
+ * a sideways one is split where it enters and leaves the box.
+ */
+export function trimConnector(connector: Connector, box: Rect): DrawnConnector | null {
+  const { start, end } = connector;
+  if (start.x === end.x) {
+    const lo = box.y;
+    const hi = box.y + box.height;
+    if (start.x < box.x || start.x > box.x + box.width) return null;
+    if (Math.max(start.y, end.y) < lo || Math.min(start.y, end.y) > hi) return null;
+    const clamp = (y: number) => Math.min(hi, Math.max(lo, y));
+    const y0 = clamp(start.y);
+    const y1 = clamp(end.y);
+    if (y0 === start.y && y1 === end.y) return { connector, d: connector.d, dashOffset: 0 };
+    return { connector, d: `M ${num(start.x)} ${num(y0)} L ${num(end.x)} ${num(y1)}`, dashOffset: Math.abs(y0 - start.y) };
+  }
+  const curve = { p0: start, p1: connector.c1, p2: connector.c2, p3: end };
+  const span = cubicSpanInBox(curve, box);
+  if (!span) return null;
+  const [t0, t1] = span;
+  if (t0 === 0 && t1 === 1) return { connector, d: connector.d, dashOffset: 0 };
+  const part = splitCubic(curve, t0, t1);
+  return {
+    connector,
+    d: `M ${num(part.p0.x)} ${num(part.p0.y)} C ${num(part.p1.x)} ${num(part.p1.y)}, ${num(part.p2.x)} ${num(part.p2.y)}, ${num(part.p3.x)} ${num(part.p3.y)}`,
+    dashOffset: t0 > 0 ? cubicLength(splitCubic(curve, 0, t0)) : 0,
+  };
+}
+
+/** Beyond the view, so a cut end never shows its cap. */
+const TRIM_MARGIN = 4;
+
+/**
+ * The connectors to draw for a view, each cut to it: those whose curve meets
+ * the view, and an active one whose label alone does (drawn without a path).
+ */
+export function drawnConnectors(connectors: ReadonlyArray<Connector>, view: Rect): DrawnConnector[] {
+  const box = {
+    x: view.x - TRIM_MARGIN,
+    y: view.y - TRIM_MARGIN,
+    width: view.width + 2 * TRIM_MARGIN,
+    height: view.height + 2 * TRIM_MARGIN,
+  };
+  const out: DrawnConnector[] = [];
+  for (const c of connectorsInView(connectors, view)) {
+    const drawn = trimConnector(c, box);
+    if (drawn) out.push(drawn);
+    else if (c.active) out.push({ connector: c, d: '', dashOffset: 0 });
+  }
+  return out;
+}
+
 // ---- Zoom ---------------------------------------------------------------
 
 export const MIN_ZOOM = 0.35;
