@@ -48,7 +48,7 @@ void registerUpdateOperations(OperationTable& table, std::function<Context()> wi
   table.add("GetUpdateStatus", [lazy](const std::optional<Json>&) -> Result<Json> {
     auto m = lazy->get();
     if (!m) return fail(m.error());
-    return encode((*m)->GetStatus());
+    return encode((*m)->TakeStatus());
   });
   table.add("CheckForUpdate", [lazy, windowContext](const std::optional<Json>&) -> Result<Json> {
     auto m = lazy->get();

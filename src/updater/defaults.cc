@@ -54,6 +54,7 @@ Settings buildSettings() {
   Settings s;
   s.currentVersion = CORVANE_VERSION;
   s.origin = CORVANE_RELEASE_ORIGIN;
+  s.caFile = CORVANE_RELEASE_CA_FILE;
   s.teamId = CORVANE_TEAM_ID;
   s.bundleId = CORVANE_BUNDLE_ID;
   s.tools = ToolPaths::inDirectory(toolDirectory());
@@ -67,7 +68,9 @@ Settings buildSettings() {
 Result<std::shared_ptr<Manager>> Manager::New() {
   auto dir = platform::userConfigDir();
   if (!dir) return corvane::fail(dir.error());
-  return create(buildSettings(), joinPath(*dir, "Corvane/updates.json"));
+  auto m = create(buildSettings(), joinPath(*dir, "Corvane/updates.json"));
+  if (m) (*m)->setNotice(TakeRestoredNote());
+  return m;
 }
 
 InstallerRun RunInstaller(const std::vector<std::string>& args) {

@@ -115,6 +115,14 @@ bool pathExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+constexpr std::size_t kMaxRestoredNoteBytes = 4096;
+
+// Failures are ignored: the note only explains a rollback that already happened.
+void leaveRestoredNote(const std::string& folder, const std::string& message) {
+  (void)writeFileAtomic(joinPath(folder, kRestoredNoteName), message.substr(0, kMaxRestoredNoteBytes),
+                        ".corvane-update-restored-", "");
+}
+
 }  // namespace
 
 Result<std::string> bundleVersion(const Context& ctx, const Settings& settings,
@@ -158,7 +166,36 @@ std::optional<RecoveredInstall> RecoverInterruptedInstall(const std::string& pla
   if (pathExists(target) && !renamePath(target, joinPath(previous, "failed.app"))) return std::nullopt;
   if (!renamePath(journal->backup, target)) return std::nullopt;
   unlink(path.c_str());
-  return RecoveredInstall{"上次更新没有完成，已恢复原版本（" + journal->version + " 未确认启动）", target};
+  std::string message = "上次更新没有完成，已恢复原版本（" + journal->version + " 未确认启动）";
+  leaveRestoredNote(folder, message);
+  return RecoveredInstall{std::move(message), target};
+}
+
+std::string TakeRestoredNote(const std::string& folder) {
+  const std::string path = joinPath(folder, kRestoredNoteName);
+  // Only a small regular file counts; whatever is there is removed.
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno != ENOENT) unlink(path.c_str());
+    return {};
+  }
+  std::string note;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<std::size_t>(st.st_size) <= kMaxRestoredNoteBytes) {
+    note.resize(static_cast<std::size_t>(st.st_size));
+    ssize_t n = read(fd, note.data(), note.size());
+    note.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  }
+  close(fd);
+  unlink(path.c_str());
+  return note;
+}
+
+std::string TakeRestoredNote() {
+  auto bundle = installedApp();
+  if (!bundle) return {};
+  return TakeRestoredNote(parentDir(*bundle));
 }
 
 std::optional<RecoveredInstall> RecoverInterruptedInstall() {
@@ -293,8 +330,10 @@ Result<void> replaceWith(const Context& ctx, const std::string& target,
                               r.error()));
     }
     unlink(journal.c_str());
+    Error failed = Error::wrap("更新失败，已恢复原版本：" + cause.text(), cause);
+    leaveRestoredNote(parentDir(target), failed.text());
     steps.reopen(target);
-    return fail(Error::wrap("更新失败，已恢复原版本：" + cause.text(), cause));
+    return fail(std::move(failed));
   };
   if (auto r = renamePath(fresh, target); !r) return rollback(r.error());
   if (auto r = steps.launch(ctx, target, version, stage); !r) return rollback(r.error());
@@ -316,8 +355,11 @@ Result<void> replaceAndLaunch(const Context& ctx, const Settings& settings,
     return verifyApp(c, settings, app, v);
   };
   steps.launch = launchAndAwait;
+  // `open` runs with the installer's standard streams (the application's):
+  // its refusal, if any, and the reopened program's log land where the
+  // application's own log goes.
   steps.reopen = [&settings](const std::string& app) {
-    (void)runTool(Context::background(), settings.tools.open, {app});
+    if (auto pid = startProcess(settings.tools.open, {app}, {.newSession = false})) waitExit(*pid);
   };
   return replaceWith(ctx, target, candidate, version, stage, steps);
 }

@@ -31,6 +31,9 @@ inline constexpr char kReceiptName[] = "launch-ready";
 // and the journal of a swap whose new version has not confirmed its start.
 inline constexpr char kInstallLockName[] = ".corvane-install.lock";
 inline constexpr char kJournalName[] = ".corvane-update-journal";
+// Beside the install place: why the previous version was put back, for the
+// restored program to show once.
+inline constexpr char kRestoredNoteName[] = ".corvane-update-restored";
 
 // Written before the installed bundle is moved aside; removed when the new
 // version confirmed its start or the old one was put back.
@@ -74,6 +77,14 @@ std::optional<RecoveredInstall> RecoverInterruptedInstall(
     const std::string& folder, std::chrono::milliseconds limit = kLaunchConfirmLimit);
 // The same for /Applications and ~/Applications.
 std::optional<RecoveredInstall> RecoverInterruptedInstall();
+
+// Reads and removes the note left beside the running bundle's install place
+// when an update was rolled back (by the installer or at start-up); empty
+// when there is none. Both rollbacks write it before the restored version
+// starts, so that version tells the user why it is back.
+std::string TakeRestoredNote();
+// The same for an install folder.
+std::string TakeRestoredNote(const std::string& folder);
 
 // The version in `bundle`/Contents/Info.plist, read with the platform tool.
 Result<std::string> bundleVersion(const Context& ctx, const Settings& settings,

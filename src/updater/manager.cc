@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <fstream>
 #include <sstream>
 
@@ -215,6 +216,18 @@ Result<std::shared_ptr<Manager>> Manager::create(Settings settings, std::string 
 Status Manager::GetStatus() const {
   std::lock_guard lock(mu_);
   return status_;
+}
+
+Status Manager::TakeStatus() {
+  std::lock_guard lock(mu_);
+  Status s = status_;
+  s.notice = std::exchange(notice_, {});
+  return s;
+}
+
+void Manager::setNotice(std::string notice) {
+  std::lock_guard lock(mu_);
+  notice_ = std::move(notice);
 }
 
 std::string Manager::stage() const {

@@ -47,9 +47,11 @@ struct Status {
   std::int64_t total = 0;
   std::vector<std::string> notes;  // never null on the wire
   Preferences preferences;
+  // Why the previous update was rolled back; carried by one status read only.
+  std::string notice;
 };
 CORVANE_RECORD(Status, currentVersion, version, available, phase, message, downloaded, total,
-               notes, preferences)
+               notes, preferences, notice)
 
 // A status together with the error of the operation that produced it; the
 // status is the one at the end of the operation, also on failure.
@@ -78,6 +80,11 @@ class Manager {
 
   // A copy of the status.
   Status GetStatus() const;
+  // The status for the interface: the first call after a notice was set
+  // also carries it, later ones do not.
+  Status TakeStatus();
+  // What the next TakeStatus tells once (see TakeRestoredNote).
+  void setNotice(std::string notice);
   // Stores the preferences (atomically: a failed write leaves the old file
   // and the status preferences as they were).
   StatusResult SetPreferences(const Preferences& prefs);
@@ -129,6 +136,7 @@ class Manager {
   // The release candidate_ was prepared from; a candidate counts as prepared
   // only for that release.
   std::optional<Release> prepared_;  // guarded by mu_
+  std::string notice_;             // guarded by mu_
 };
 
 // Whether an answer status is a redirect the updater refuses.

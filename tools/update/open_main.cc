@@ -1,5 +1,7 @@
 // open BUNDLE — starts BUNDLE/Contents/MacOS/Corvane detached (its own
-// session, standard streams on /dev/null) and returns without waiting for it.
+// session, standard input on /dev/null) and returns without waiting for it.
+// The program keeps this tool's standard output and error, so that its log
+// goes where its opener's goes (on a Linux desktop, the session's log).
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,12 +29,10 @@ int main(int argc, char** argv) {
   if (child == 0) {
     setsid();
     if (fork() != 0) _exit(0);  // the grandchild is reparented, never our zombie
-    int null = ::open("/dev/null", O_RDWR);
+    int null = ::open("/dev/null", O_RDONLY);
     if (null >= 0) {
       dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      if (null > 2) close(null);
+      if (null > 0) close(null);
     }
     char* const args[] = {program.data(), nullptr};
     execv(program.c_str(), args);

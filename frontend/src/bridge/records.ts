@@ -775,4 +775,6 @@ export interface UpdateStatus {
   total: number;
   notes: string[];
   preferences: UpdatePreferences;
+  /** Why the last update was rolled back; only the first status read after the restart carries it. */
+  notice: string;
 }

@@ -12,11 +12,12 @@ import { Sidebar } from './Sidebar';
 import { TopBar } from './TopBar';
 
 // `opening` tells openings apart: every opening mounts a fresh dialog, also
-// when a quick record is asked for while one is already shown.
+// when a quick record is asked for while one is already shown. The software
+// update dialog is kept apart: a quick record asked for meanwhile opens above
+// it instead of replacing it, so the update can see that a form is open.
 type OpenDialog = { opening: number } & (
   | { kind: 'quick-record'; initialValues: QuickRecordInitialValues | null }
   | { kind: 'reminder-settings' }
-  | { kind: 'software-update' }
 );
 
 let openings = 0;
@@ -36,6 +37,7 @@ export interface AppLayoutProps {
 export function AppLayout(props: AppLayoutProps) {
   const [collapsed, setCollapsed] = useState(false);
   const [dialog, setDialog] = useState<OpenDialog | null>(null);
+  const [updateOpening, setUpdateOpening] = useState(0);
 
   usePeriodicFollowUps();
   const updates = useUpdateStatusTracker();
@@ -57,8 +59,21 @@ export function AppLayout(props: AppLayoutProps) {
   const close = () => setDialog(null);
 
   function openSoftwareUpdate() {
-    setDialog({ opening: ++openings, kind: 'software-update' });
+    setDialog(null);
+    setUpdateOpening(++openings);
     if (checksOnOpen(updates.status)) void updates.check();
+  }
+
+  // A restarted older version says why the update was rolled back: the dialog
+  // opens by itself (the tracker's own load runs the check) and shows it.
+  const { notice, dismissNotice } = updates;
+  useEffect(() => {
+    if (notice) setUpdateOpening(++openings);
+  }, [notice]);
+
+  function closeSoftwareUpdate() {
+    setUpdateOpening(0);
+    dismissNotice();
   }
 
   return (
@@ -81,20 +96,21 @@ export function AppLayout(props: AppLayoutProps) {
         updateAvailable={badgeShown(updates.status)}
       />
       <main className="workspace">{props.screen}</main>
-      {dialog?.kind === 'quick-record' && (
-        <QuickRecordDialog key={dialog.opening} initialValues={dialog.initialValues} onClose={close} />
-      )}
-      {dialog?.kind === 'reminder-settings' && <ReminderSettingsDialog key={dialog.opening} onClose={close} />}
-      {dialog?.kind === 'software-update' && (
+      {updateOpening > 0 && (
         <SoftwareUpdateDialog
-          key={dialog.opening}
+          key={updateOpening}
           status={updates.status}
           trackerError={updates.error}
           setStatus={updates.setStatus}
           check={updates.check}
-          onClose={close}
+          notice={notice}
+          onClose={closeSoftwareUpdate}
         />
       )}
+      {dialog?.kind === 'quick-record' && (
+        <QuickRecordDialog key={dialog.opening} initialValues={dialog.initialValues} onClose={close} />
+      )}
+      {dialog?.kind === 'reminder-settings' && <ReminderSettingsDialog key={dialog.opening} onClose={close} />}
     </div>
   );
 }

@@ -68,6 +68,8 @@ TEST(EndToEnd, NewVersionExitingAtStartRollsBack) {
   EXPECT_EQ(bundleVersion(scene.target()), "0.3.1");
   EXPECT_TRUE(UpdateScene::waitFor(scene.home() + "/reopened-0.3.1", std::chrono::seconds(20)))
       << "the old version is reopened";
+  EXPECT_EQ(TakeRestoredNote(scene.home() + "/Applications"),
+            "更新失败，已恢复原版本：新程序提前退出：exit status 3");
   auto previous = entries(scene.home() + "/Applications", ".corvane-previous-");
   ASSERT_EQ(previous.size(), 1u);
   EXPECT_EQ(bundleVersion(previous[0] + "/failed.app"), "0.4.0");
@@ -119,6 +121,7 @@ TEST(EndToEnd, InstallerKilledBetweenTheRenamesIsUndoneAtTheNextStart) {
   EXPECT_EQ(bundleVersion(scene.target()), "0.3.1");
   EXPECT_FALSE(fs::exists(journalOf(scene)));
   EXPECT_NE(readText(scene.home() + "/recovered").find("上次更新没有完成，已恢复原版本"), std::string::npos);
+  EXPECT_EQ(TakeRestoredNote(scene.home() + "/Applications"), "上次更新没有完成，已恢复原版本（0.4.0 未确认启动）");
   EXPECT_TRUE(UpdateScene::waitFor(scene.home() + "/reopened-0.3.1", std::chrono::seconds(10)))
       << "the restored bundle takes over the start";
 }

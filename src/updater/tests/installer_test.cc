@@ -172,6 +172,22 @@ TEST_F(ReplaceWithTest, FailedLaunchRestoresAndReopensTheOldBundle) {
   EXPECT_EQ(readText(previousDir() + "/failed.app/version"), "new");
   EXPECT_EQ(reopened, std::vector<std::string>{target});
   EXPECT_TRUE(fs::exists(stage));
+  // The reason waits beside the install place for the reopened version, once.
+  EXPECT_EQ(TakeRestoredNote(dir / "Applications"), "更新失败，已恢复原版本：新程序提前退出：exit status 3");
+  EXPECT_EQ(TakeRestoredNote(dir / "Applications"), "");
+}
+
+TEST(RestoredNote, OnlyASmallRegularFileIsReadAndAnythingThereIsRemoved) {
+  TempDir dir;
+  const std::string note = dir / kRestoredNoteName;
+  writeText(dir / "secret", "not a note");
+  fs::create_symlink(dir / "secret", note);
+  EXPECT_EQ(TakeRestoredNote(dir.path()), "");
+  EXPECT_FALSE(fs::is_symlink(note));
+  EXPECT_EQ(readText(dir / "secret"), "not a note");
+  writeText(note, std::string(5000, 'x'));
+  EXPECT_EQ(TakeRestoredNote(dir.path()), "");
+  EXPECT_FALSE(fs::exists(note));
 }
 
 TEST_F(ReplaceWithTest, FailedMoveIntoPlaceRestoresTheOldBundle) {

@@ -21,17 +21,19 @@ struct Bound {
   std::atomic<int> quits{0};
 };
 
-void bindOperations(Bound& b, const std::string& prefsPath, bool failCreation) {
+void bindOperations(Bound& b, const std::string& prefsPath, bool failCreation, std::string notice = "") {
   Settings s;
   s.currentVersion = "0.3.1";
   s.origin = "https://127.0.0.1:1";
   registerUpdateOperations(
       b.table, [] { return Context::background(); }, {}, [&b] { ++b.quits; },
-      [&b, s, prefsPath, failCreation]() -> Result<std::shared_ptr<Manager>> {
+      [&b, s, prefsPath, failCreation, notice]() -> Result<std::shared_ptr<Manager>> {
         ++b.created;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (failCreation) return fail(Error::plain("更新设置文件损坏，请检查updates.json"));
-        return Manager::create(s, prefsPath);
+        auto m = Manager::create(s, prefsPath);
+        if (m) (*m)->setNotice(notice);
+        return m;
       },
       "0.3.1");
 }
@@ -61,6 +63,23 @@ TEST(UpdateOperations, ManagerIsCreatedOnceUnderConcurrentFirstUse) {
   auto install = b.table.invoke("InstallUpdate", "");
   EXPECT_THAT(install, FailsWithText("更新包尚未校验完成"));
   EXPECT_EQ(b.quits, 0);
+}
+
+// A rolled-back update is explained by the first status read, not again.
+TEST(UpdateOperations, NoticeOfARollbackIsToldOnce) {
+  TempDir dir;
+  Bound b;
+  bindOperations(b, dir / "updates.json", false, "更新失败，已恢复原版本：新程序提前退出：exit status 3");
+  auto first = b.table.invoke("GetUpdateStatus", "");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ((*first)["notice"], "更新失败，已恢复原版本：新程序提前退出：exit status 3");
+  EXPECT_EQ((*first)["phase"], "idle");
+  auto saved = b.table.invoke("SaveUpdatePreferences", R"({"autoCheck":false,"autoDownload":false})");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ((*saved)["notice"], "");
+  auto second = b.table.invoke("GetUpdateStatus", "");
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ((*second)["notice"], "");
 }
 
 TEST(UpdateOperations, CreationErrorIsKeptForGood) {

@@ -2,6 +2,7 @@ import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import type { Principal, UpdateStatus } from '../../bridge/records';
+import { openQuickRecord } from '../../bridge/events';
 import { ActionDrawer } from '../../components/ActionDrawer';
 import { AppRouter } from '../../shell/AppRouter';
 import { deferred, installCorvane } from '../../test/fakeCorvane';
@@ -28,6 +29,7 @@ function status(phase: string, extra: Partial<UpdateStatus> = {}): UpdateStatus 
     total: 0,
     notes: [],
     preferences: { autoCheck: true, autoDownload: false },
+    notice: '',
     ...extra,
   };
 }
@@ -138,6 +140,50 @@ describe('update status in the frame', () => {
     await user.click(within(dialog).getByRole('button', { name: '稍后' }));
     dialog = await openFromMenu(user);
     expect(within(dialog).getByRole('button', { name: '安装并重启' })).toBeEnabled();
+  });
+});
+
+describe('frame and update dialog together', () => {
+  it('a restarted older version opens the dialog once with the reason the update was rolled back', async () => {
+    const reason = '更新失败，已恢复原版本：新程序提前退出：exit status 3';
+    installCorvane({
+      GetUpdateStatus: vi
+        .fn()
+        .mockResolvedValueOnce(status('idle', { notice: reason }))
+        .mockResolvedValue(status('idle')),
+      CheckForUpdate: () => Promise.resolve(offered('available')),
+    });
+    const user = userEvent.setup();
+    renderFrame();
+    const dialog = await screen.findByRole('dialog', { name: '软件更新' });
+    expect(within(dialog).getByRole('alert')).toHaveTextContent(reason);
+    await waitFor(() => expect(within(dialog).getByRole('status')).toHaveTextContent('有新版本可供下载'));
+    expect(within(dialog).getByRole('alert')).toHaveTextContent(reason);
+    await user.click(within(dialog).getByRole('button', { name: '稍后' }));
+    const again = await openFromMenu(user);
+    await waitFor(() => expect(within(again).getByRole('status')).toHaveTextContent('有新版本可供下载'));
+    expect(within(again).queryByRole('alert')).not.toBeInTheDocument();
+  });
+
+  it('a quick record asked for over a ready update opens above it, and installing is refused until it is closed', async () => {
+    const fake = installCorvane({
+      GetUpdateStatus: () => Promise.resolve(offered('ready', { preferences: { autoCheck: false, autoDownload: false } })),
+    });
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
+    const user = userEvent.setup();
+    renderFrame();
+    const dialog = await openFromMenu(user);
+    act(() => openQuickRecord());
+    const record = await screen.findByRole('dialog', { name: '快速记录' });
+    expect(dialog).toBeInTheDocument();
+    act(() => within(dialog).getByRole('button', { name: '安装并重启' }).click());
+    expect(await within(dialog).findByRole('alert')).toHaveTextContent('请先保存或关闭正在编辑的表单，再安装更新');
+    expect(confirm).not.toHaveBeenCalled();
+    await user.click(within(record).getByRole('button', { name: '关闭' }));
+    await user.click(within(dialog).getByRole('button', { name: '安装并重启' }));
+    expect(confirm).toHaveBeenCalledTimes(1);
+    await waitFor(() => expect(fake.InstallUpdate).toHaveBeenCalledTimes(1));
+    confirm.mockRestore();
   });
 });
 

@@ -21,6 +21,8 @@ export interface SoftwareUpdateDialogProps {
   trackerError: string;
   setStatus: (status: UpdateStatus) => void;
   check: () => Promise<void>;
+  /** Why the last update was rolled back ('' when none): shown in the alert line. */
+  notice?: string;
   onClose: () => void;
   /** Asks the user to confirm installing; the web view's own confirmation by default. */
   confirmInstall?: (question: string) => boolean;
@@ -32,6 +34,7 @@ export function SoftwareUpdateDialog({
   trackerError,
   setStatus,
   check,
+  notice = '',
   onClose,
   confirmInstall = (question) => window.confirm(question),
 }: SoftwareUpdateDialogProps) {
@@ -39,7 +42,7 @@ export function SoftwareUpdateDialog({
   const [error, setError] = useState('');
   const bodyRef = useRef<HTMLDivElement>(null);
   const button = primaryButton(status, busy);
-  const alert = alertText(error, trackerError, status);
+  const alert = alertText(error, trackerError, status, notice);
 
   async function install() {
     const own = bodyRef.current?.closest(`[${OPEN_SURFACE_ATTRIBUTE}]`) ?? null;

@@ -14,6 +14,7 @@ function status(phase: string, extra: Partial<UpdateStatus> = {}): UpdateStatus 
     total: 0,
     notes: [],
     preferences: { autoCheck: true, autoDownload: false },
+    notice: '',
     ...extra,
   };
 }
@@ -82,6 +83,16 @@ describe('dialog texts', () => {
     ['', '读取失败', null, '读取失败'],
   ])('alert from dialog %j, tracker %j → %j', (dialogError, trackerError, s, text) => {
     expect(alertText(dialogError, trackerError, s)).toBe(text);
+  });
+
+  const ROLLED_BACK = '更新失败，已恢复原版本：新程序提前退出：exit status 3';
+  it.each([
+    ['', '', status('available'), ROLLED_BACK],
+    ['', '', status('error', { message: '下载中断' }), '下载中断'],
+    ['', '', status('error'), ROLLED_BACK],
+    ['更新操作正在进行', '', status('checking'), '更新操作正在进行'],
+  ])('a rolled-back update is told unless dialog %j, tracker %j or the status has an error', (d, t, s, text) => {
+    expect(alertText(d, t, s, ROLLED_BACK)).toBe(text);
   });
 
   it('names the new version only while one is available', () => {

@@ -67,10 +67,18 @@ export function primaryButton(status: UpdateStatus | null, busy: boolean): { tex
   return { text, enabled };
 }
 
-/** The alert line: the first non-empty of the dialog's, the tracker's and the status's text; '' hides it. */
-export function alertText(dialogError: string, trackerError: string, status: UpdateStatus | null): string {
-  if (!dialogError && !trackerError && status?.phase !== 'error') return '';
-  return dialogError || trackerError || status?.message || '';
+/**
+ * The alert line: the first non-empty of the dialog's, the tracker's and the
+ * status's text, else the notice of a rolled-back update; '' hides it.
+ */
+export function alertText(
+  dialogError: string,
+  trackerError: string,
+  status: UpdateStatus | null,
+  notice = '',
+): string {
+  if (!dialogError && !trackerError && status?.phase !== 'error') return notice;
+  return dialogError || trackerError || status?.message || notice;
 }
 
 /** Whether the top bar shows "发现新版本". */

@@ -12,6 +12,9 @@ export interface UpdateStatusTracker {
   setStatus: (status: UpdateStatus) => void;
   /** Starts a check; resolves when its answer (or failure) is kept. */
   check: () => Promise<void>;
+  /** Why the last update was rolled back, until dismissed; '' when none. */
+  notice: string;
+  dismissNotice: () => void;
 }
 
 function withPhase(status: UpdateStatus | null, phase: string): UpdateStatus | null {
@@ -27,6 +30,7 @@ function withPhase(status: UpdateStatus | null, phase: string): UpdateStatus | n
 export function useUpdateStatusTracker(): UpdateStatusTracker {
   const [status, setStatusState] = useState<UpdateStatus | null>(null);
   const [error, setError] = useState('');
+  const [notice, setNotice] = useState('');
   const alive = useRef(true);
 
   useEffect(() => {
@@ -56,6 +60,7 @@ export function useUpdateStatusTracker(): UpdateStatusTracker {
       const answer = await GetUpdateStatus();
       if (!alive.current) return;
       const autoCheck = answer.preferences.autoCheck;
+      if (answer.notice) setNotice(answer.notice);
       setStatusState(answer);
       if (!autoCheck) return;
       setStatusState({ ...answer, phase: 'checking' });
@@ -87,5 +92,7 @@ export function useUpdateStatusTracker(): UpdateStatusTracker {
     return () => window.clearInterval(timer);
   }, [status]);
 
-  return { status, error, setStatus, check };
+  const dismissNotice = useCallback(() => setNotice(''), []);
+
+  return { status, error, setStatus, check, notice, dismissNotice };
 }
