@@ -196,7 +196,8 @@ export async function startTeamd({ db, port = 0 } = {}) {
 
 // A private HOME and XDG directories for one client, so its configuration
 // file lookup never finds the developer's own files. The session bus (and
-// with it the keyring) is the one the run script set up.
+// with it the keyring) is the one the run script set up. No automatic update
+// check: the product's release origin is not on this machine.
 export function clientHome() {
   const home = scratchDir('home');
   const dirs = {
@@ -206,18 +207,22 @@ export function clientHome() {
     XDG_CACHE_HOME: path.join(home, 'cache'),
   };
   for (const d of Object.values(dirs)) fs.mkdirSync(d, { recursive: true });
+  fs.mkdirSync(path.join(dirs.XDG_CONFIG_HOME, 'Corvane'), { recursive: true, mode: 0o700 });
+  fs.writeFileSync(path.join(dirs.XDG_CONFIG_HOME, 'Corvane', 'updates.json'), '{"autoCheck":false,"autoDownload":false}\n');
   return dirs;
 }
 
 // Starts `corvane --serve 127.0.0.1:0`. `apiUrl` becomes CORVANE_API_URL
-// (null leaves it unset); `home` is reused across restarts of one client.
-export async function startClient({ apiUrl, home = clientHome(), env = {} } = {}) {
+// (null leaves it unset); `home` is reused across restarts of one client;
+// `binary` replaces this build's corvane (a client built with other update
+// settings).
+export async function startClient({ apiUrl, home = clientHome(), env = {}, binary = binaries().corvane } = {}) {
   const childEnv = { ...process.env, ...home };
   delete childEnv.CORVANE_API_URL;
   delete childEnv.CORVANE_CONFIG_FILE;
   if (apiUrl != null) childEnv.CORVANE_API_URL = apiUrl;
   Object.assign(childEnv, env);
-  const started = startUntil(binaries().corvane, ['--serve', '127.0.0.1:0'], {
+  const started = startUntil(binary, ['--serve', '127.0.0.1:0'], {
     env: childEnv,
     pattern: /^CORVANE_SERVE_URL=(http:\/\/127\.0\.0\.1:\d+)\/\?token=([0-9a-f]+)$/m,
     what: 'corvane --serve',
