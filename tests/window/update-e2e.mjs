@@ -135,7 +135,7 @@ function publish(name, binary, version, extra = [], env = {}) {
   ).then(() => path.join(work, name));
 }
 
-// Serves one published release; the image at about a fortieth of its size per
+// Serves one published release; the image at about a sixtieth of its size per
 // 100 ms, so that the download shows several percentages. While `failing`,
 // the manifest is answered with 503.
 const origin = { dir: null, failing: false, manifests: 0 };
@@ -162,7 +162,7 @@ function startOrigin() {
         res.end(body);
         return;
       }
-      const step = Math.max(1, Math.ceil(body.length / 40));
+      const step = Math.max(1, Math.ceil(body.length / 60));
       let at = 0;
       const timer = setInterval(() => {
         const end = Math.min(body.length, at + step);
@@ -428,11 +428,14 @@ async function scenario(name, display, base, installedRelease) {
   const snap = (file, [w, h]) =>
     execFileSync('import', ['-window', 'root', '-crop', `${w}x${h}+0+0`, '+repage', path.join(out, `${file}-${w}x${h}.png`)], x);
   // The window's question is a small window of its own, answered from the keyboard.
-  const answerQuestion = async (key) => {
-    const small = windowIds().filter((id) => {
+  const questionWindows = () =>
+    windowIds().filter((id) => {
       const m = execFileSync('xdotool', ['getwindowgeometry', id], x).toString().match(/Geometry: (\d+)x(\d+)/);
       return m && Number(m[1]) < 1000;
     });
+  const answerQuestion = async (key) => {
+    let small = [];
+    await waitUntil(() => (small = questionWindows()).length > 0, 15_000);
     if (small.length !== 1) throw new Error(`expected one question window, found ${small.length}`);
     execFileSync('xdotool', ['windowfocus', small[0]], x);
     await new Promise((r) => setTimeout(r, 300));
@@ -468,7 +471,8 @@ async function scenario(name, display, base, installedRelease) {
           const accept = arg === 'accept';
           // After an accepted install, the programs that start run the page's "after" step.
           if (accept) fs.writeFileSync(script, pageScript(name, 'after'));
-          await new Promise((r) => setTimeout(r, 1200));
+          await waitUntil(() => questionWindows().length > 0, 15_000);
+          await new Promise((r) => setTimeout(r, 500));
           if (name === 'installed') snap('update-confirmation', SIZES[accept ? 1 : 0]);
           await answerQuestion(accept ? 'Return' : 'Escape');
         }
