@@ -24,50 +24,57 @@ constexpr const char* kContentSecurityPolicy =
     "img-src 'self' data:; font-src 'self' data:; connect-src 'none'; object-src 'none'; "
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
-// Runs bound operations off the GTK thread. Joined when the window has closed,
+// Runs bound operations off the GTK thread. A thread is started only when a
+// call arrives and no worker is free, up to `maxThreads`; a window that makes
+// few calls at once keeps few threads. Joined when the window has closed,
 // after the window context was cancelled, so in-flight requests end promptly.
 class WorkerPool {
  public:
-  explicit WorkerPool(unsigned n) {
-    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { loop(); });
-  }
+  explicit WorkerPool(unsigned maxThreads) : max_(maxThreads) {}
   ~WorkerPool() { stop(); }
   void post(std::function<void()> job) {
     {
       std::lock_guard lock(mu_);
       jobs_.push_back(std::move(job));
+      if (!stopping_ && jobs_.size() > idle_ && threads_.size() < max_) {
+        threads_.emplace_back([this] { loop(); });
+      }
     }
     cv_.notify_one();
   }
   void stop() {
+    std::vector<std::thread> threads;
     {
       std::lock_guard lock(mu_);
       stopping_ = true;
+      threads.swap(threads_);
     }
     cv_.notify_all();
-    for (auto& t : threads_) {
+    for (auto& t : threads) {
       if (t.joinable()) t.join();
     }
-    threads_.clear();
   }
 
  private:
   void loop() {
+    std::unique_lock lock(mu_);
     for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
+      ++idle_;
+      cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      --idle_;
+      if (jobs_.empty()) return;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
       job();
+      lock.lock();
     }
   }
-  std::mutex mu_;  // guards jobs_, stopping_
+  const unsigned max_;
+  std::mutex mu_;  // guards jobs_, idle_, stopping_, threads_
   std::condition_variable cv_;
   std::deque<std::function<void()>> jobs_;
+  std::size_t idle_ = 0;  // workers waiting for a job
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
@@ -80,6 +87,11 @@ struct Shell {
   std::unique_ptr<WorkerPool> pool;
   std::atomic<bool> closed{false};
 };
+
+bool developerTools() {
+  const char* flag = std::getenv("CORVANE_DEVTOOLS");
+  return flag != nullptr && std::string_view(flag) == "1";
+}
 
 std::mutex g_quitMu;       // guards g_quitWindow
 GtkWidget* g_quitWindow = nullptr;
@@ -276,17 +288,14 @@ std::string windowBridgeScript(const std::vector<std::string>& operationNames) {
 
 void requestQuit() { g_idle_add(closeWindow, nullptr); }
 
-Status runWindow(const WindowOptions& options, const app::OperationTable& operations) {
-  if (!gtk_init_check(nullptr, nullptr)) {
-    return fail(Error::plain("无法启动窗口：没有可用的图形显示（DISPLAY 未设置或无法连接）"));
-  }
-  Shell shell;
-  shell.operations = &operations;
-  shell.assets = options.assets;
-  // Calls may each wait up to a service time limit; enough workers that a
-  // slow call does not hold back the screen's other requests.
-  shell.pool = std::make_unique<WorkerPool>(16);
 
+namespace {
+
+constexpr const char* kStartPage = "corvane://app/index.html";
+
+// The web context: the app scheme, registered as secure and CORS-enabled,
+// and a cache model for one local document.
+WebKitWebContext* configureWebContext(Shell& shell) {
   WebKitWebContext* web = webkit_web_context_get_default();
   webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(web, kScheme, onSchemeRequest, &shell, nullptr);
@@ -294,11 +303,16 @@ Status runWindow(const WindowOptions& options, const app::OperationTable& operat
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   // The page loads its module script with the crossorigin attribute.
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  return web;
+}
 
+// The bridge: the message handler that receives calls, and the user script
+// that defines `window.corvane` before any script of the page runs.
+WebKitUserContentManager* makeBridge(Shell& shell) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-with-reply-received::corvane", G_CALLBACK(onScriptMessage), &shell);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandler, nullptr);
-  const std::string script = windowBridgeScript(operations.names());
+  const std::string script = windowBridgeScript(shell.operations->names());
   WebKitUserScript* userScript =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -306,9 +320,8 @@ Status runWindow(const WindowOptions& options, const app::OperationTable& operat
   webkit_user_script_unref(userScript);
   // With developer tools on, CORVANE_DEVTOOLS_SCRIPT may name a script run
   // after the page loaded (measurements and experiments in the real window).
-  const char* devtoolsFlag = std::getenv("CORVANE_DEVTOOLS");
   const char* extraScript = std::getenv("CORVANE_DEVTOOLS_SCRIPT");
-  if (devtoolsFlag != nullptr && std::string_view(devtoolsFlag) == "1" && extraScript != nullptr) {
+  if (developerTools() && extraScript != nullptr) {
     gchar* text = nullptr;
     if (g_file_get_contents(extraScript, &text, nullptr, nullptr)) {
       WebKitUserScript* extra = webkit_user_script_new(text, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -318,12 +331,16 @@ Status runWindow(const WindowOptions& options, const app::OperationTable& operat
       g_free(text);
     }
   }
+  return content;
+}
 
+// The web view: its settings, the background shown before the interface
+// paints, the navigation and context-menu policies and the page's dialogs.
+GtkWidget* makeWebView(WebKitWebContext* web, WebKitUserContentManager* content, const WindowOptions& options) {
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager",
                                             content, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
-  const char* devtools = std::getenv("CORVANE_DEVTOOLS");
-  const bool debugging = devtools != nullptr && std::string_view(devtools) == "1";
+  const bool debugging = developerTools();
   webkit_settings_set_enable_developer_extras(settings, debugging);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, debugging);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -333,7 +350,12 @@ Status runWindow(const WindowOptions& options, const app::OperationTable& operat
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
   g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), nullptr);
+  return view;
+}
 
+// The top-level window around the view: title, sizes, background, and the
+// destroy handler that ends the window context and the main loop.
+GtkWidget* makeWindow(Shell& shell, const WindowOptions& options, GtkWidget* view) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   shell.window = window;
   gtk_window_set_title(GTK_WINDOW(window), options.title.c_str());
@@ -357,18 +379,47 @@ Status runWindow(const WindowOptions& options, const app::OperationTable& operat
     std::lock_guard lock(g_quitMu);
     g_quitWindow = window;
   }
+  return window;
+}
 
-  if (options.onStartup) options.onStartup(shell.ctx);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "corvane://app/index.html");
-  gtk_widget_show_all(window);
-  gtk_main();
-
-  // The context is cancelled (window destroyed); let running calls finish.
+// After the main loop ended (the window is destroyed, its context
+// cancelled): running calls finish, replies they queued are dropped, then
+// the shut-down hook runs.
+void closeDown(Shell& shell, WebKitUserContentManager* content, const WindowOptions& options) {
   shell.pool->stop();
   // Replies queued by the last workers refer to a view that no longer exists.
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
   g_object_unref(content);
   if (options.onShutdown) options.onShutdown(shell.ctx);
+}
+
+}  // namespace
+
+Status runWindow(const WindowOptions& options, const app::OperationTable& operations) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return fail(Error::plain("无法启动窗口：没有可用的图形显示（DISPLAY 未设置或无法连接）"));
+  }
+  Shell shell;
+  shell.operations = &operations;
+  shell.assets = options.assets;
+  // Calls may each wait up to a service time limit; enough workers that a
+  // slow call does not hold back the screen's other requests.
+  shell.pool = std::make_unique<WorkerPool>(16);
+
+  WebKitWebContext* web = configureWebContext(shell);
+  WebKitUserContentManager* content = makeBridge(shell);
+  GtkWidget* view = makeWebView(web, content, options);
+  GtkWidget* window = makeWindow(shell, options, view);
+  // The web process starts and the page begins to load before the back
+  // end's set-up, which runs meanwhile. No call can reach an operation
+  // before that set-up has finished: calls are dispatched by the main loop,
+  // which starts after it.
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), kStartPage);
+  gtk_widget_show_all(window);
+  if (options.onStartup) options.onStartup(shell.ctx);
+  gtk_main();
+
+  closeDown(shell, content, options);
   return ok();
 }
 

@@ -41,7 +41,8 @@ struct WindowOptions {
   std::uint8_t background[4] = {250, 247, 240, 255};
   // The interface files; must outlive the window.
   const EmbeddedAssets* assets = nullptr;
-  // Called once on the GTK thread before the page loads.
+  // Called once on the GTK thread before any bound operation runs; the page
+  // may already be loading.
   std::function<void(const Context&)> onStartup;
   // Called once when the window has closed.
   std::function<void(const Context&)> onShutdown;
