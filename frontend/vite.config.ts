@@ -19,6 +19,9 @@ export default defineConfig({
       output: {
         codeSplitting: false,
         entryFileNames: 'assets/index-[hash].js',
+        // An all-ASCII script stays one byte per character in the engine,
+        // which halves its source in memory and is read faster.
+        charset: 'ascii',
         assetFileNames: 'assets/index-[hash][extname]',
       },
       onLog(level, log, handler) {

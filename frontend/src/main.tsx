@@ -1,3 +1,5 @@
+// First, so that the session question is on its way while the rest loads.
+import './features/auth/askAtStart';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { AuthGate } from './features/auth/AuthGate';

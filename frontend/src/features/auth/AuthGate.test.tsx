@@ -4,6 +4,7 @@ import { describe, expect, it } from 'vitest';
 import type { AuthState, Principal } from '../../bridge/records';
 import { installCorvane } from '../../test/fakeCorvane';
 import { AuthGate } from './AuthGate';
+import { askAuthStateAtStart } from './authStateAtStart';
 
 const member: Principal = {
   userId: 'u-2',
@@ -42,6 +43,26 @@ describe('AuthGate', () => {
     expect(screen.queryByRole('alert')).not.toBeInTheDocument();
     await user.type(screen.getByLabelText('密码'), 'password1');
     await user.click(screen.getByRole('button', { name: '登录' }));
+    expect((await screen.findByRole('alert')).textContent).toBe(CONFIG_INVALID);
+  });
+
+  it('uses the session answer asked for at start once; a later gate asks again', async () => {
+    const fake = installCorvane({ GetAuthState: () => Promise.resolve(signedOut) });
+    askAuthStateAtStart();
+    const first = render(<AuthGate />);
+    expect(await screen.findByRole('heading', { name: '登录Corvane' })).toBeInTheDocument();
+    expect(fake.GetAuthState).toHaveBeenCalledTimes(1);
+    first.unmount();
+
+    render(<AuthGate />);
+    expect(await screen.findByRole('heading', { name: '登录Corvane' })).toBeInTheDocument();
+    expect(fake.GetAuthState).toHaveBeenCalledTimes(2);
+  });
+
+  it('a session question asked at start that failed reaches the gate as its failure', async () => {
+    installCorvane({ GetAuthState: () => Promise.reject('[CV_CONFIG_INVALID]') });
+    askAuthStateAtStart();
+    render(<AuthGate />);
     expect((await screen.findByRole('alert')).textContent).toBe(CONFIG_INVALID);
   });
 

@@ -1,11 +1,12 @@
 import { LoaderCircle } from 'lucide-react';
 import { useCallback, useEffect } from 'react';
-import { AcknowledgeUpdateLaunch, GetAuthState, LogoutIdentity } from '../../bridge/backend';
+import { AcknowledgeUpdateLaunch, LogoutIdentity } from '../../bridge/backend';
 import type { AuthState } from '../../bridge/records';
 import { NetworkLogo } from '../../components/NetworkLogo';
 import { useLoad } from '../../hooks/useLoad';
 import { AppRouter } from '../../shell/AppRouter';
 import { AuthPage } from './AuthPage';
+import { takeAuthState } from './authStateAtStart';
 import { authErrorText } from './authErrorText';
 import { PasswordChangeScreen } from './PasswordChangeScreen';
 import { SignInScreen } from './SignInScreen';
@@ -18,7 +19,7 @@ const SIGNED_OUT: AuthState = { setupRequired: false, authenticated: false };
  * sign-in, the forced password change or the application frame.
  */
 export function AuthGate() {
-  const auth = useLoad(GetAuthState, []);
+  const auth = useLoad(takeAuthState, []);
   const setState = auth.setData;
   // A failed first answer counts as signed out, with its text on the form.
   const state: AuthState | null = auth.loading ? null : (auth.data ?? SIGNED_OUT);

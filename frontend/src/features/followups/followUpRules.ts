@@ -171,14 +171,25 @@ export function weekSchedule(tasks: readonly FollowUpTask[], now: number): { day
   return { days, total };
 }
 
-const TIME_OF_DAY = new Intl.DateTimeFormat('zh-CN', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' });
-const MONTH_DAY_TIME = new Intl.DateTimeFormat('zh-CN', {
-  month: 'numeric',
-  day: 'numeric',
-  hour: '2-digit',
-  minute: '2-digit',
-  hourCycle: 'h23',
-});
+// The formats are made on first use, not while the interface starts.
+let timeOfDay: Intl.DateTimeFormat | undefined;
+let monthDayTime: Intl.DateTimeFormat | undefined;
+const TIME_OF_DAY = {
+  format: (time: number) =>
+    (timeOfDay ??= new Intl.DateTimeFormat('zh-CN', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' })).format(
+      time,
+    ),
+};
+const MONTH_DAY_TIME = {
+  format: (time: number) =>
+    (monthDayTime ??= new Intl.DateTimeFormat('zh-CN', {
+      month: 'numeric',
+      day: 'numeric',
+      hour: '2-digit',
+      minute: '2-digit',
+      hourCycle: 'h23',
+    })).format(time),
+};
 
 /** "HH:MM" of a time, 24-hour; empty when unreadable. */
 export function timeOfDayText(text: string): string {

@@ -109,13 +109,16 @@ export function filterResources(resources: ReadonlyArray<Resource> | null, filte
   );
 }
 
-const zhCollator = new Intl.Collator('zh-CN');
+// Made on first use: a Chinese collator loads large tables, which the start of
+// the interface should not pay for.
+let zhCollator: Intl.Collator | undefined;
+const zhCompare = (a: string, b: string) => (zhCollator ??= new Intl.Collator('zh-CN')).compare(a, b);
 
 /** Distinct non-empty values of a field over all resources, in Chinese collation order. */
 export function filterOptions(resources: ReadonlyArray<Resource> | null, field: 'industry' | 'region'): string[] {
   const values = new Set<string>();
   for (const r of resources ?? []) if (r[field]) values.add(r[field]);
-  return [...values].sort(zhCollator.compare);
+  return [...values].sort(zhCompare);
 }
 
 /**
