@@ -225,8 +225,11 @@ gboolean onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointe
   GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(box), "确定", GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   gtk_widget_grab_focus(ok);
+  // Held across the run: closing the window meanwhile destroys the dialog with it.
+  g_object_ref(box);
   const int response = gtk_dialog_run(GTK_DIALOG(box));
   gtk_widget_destroy(box);
+  g_object_unref(box);
   if (confirm) webkit_script_dialog_confirm_set_confirmed(dialog, response == GTK_RESPONSE_OK);
   return TRUE;
 }
