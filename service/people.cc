@@ -2,7 +2,7 @@
 #include <unordered_map>
 
 #include "access.h"
-#include "people/records_text.h"
+#include "people/records.h"
 #include "organizations.h"
 #include "people/rules.h"
 #include "util.h"

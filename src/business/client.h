@@ -31,6 +31,7 @@
 #include "core/context.h"
 #include "core/error.h"
 #include "core/json.h"
+#include "core/json_reader.h"
 #include "engagement/records.h"
 #include "followups/records.h"
 #include "network/records.h"
@@ -65,10 +66,16 @@ Error decodeError(const platform::HttpResponse& response);
 // it is not read) into T. Keys T lacks are dropped, missing keys and null
 // leave fields unset, a literal null gives a default T. An empty or malformed
 // body or a value of the wrong JSON type fails with "CV_RESPONSE_INVALID"
-// (through failures::ResponseRead) carrying the decoding error.
+// (through failures::ResponseRead) carrying the decoding error. Records with
+// a text mapping (lists of people, organizations, tasks) are read straight
+// from the text when it allows (core/json_reader.h), with the same result.
 Result<Json> parseAnswer(std::string_view body);
 template <class T>
 Result<T> decodeAnswer(std::string_view body) {
+  if constexpr (json_detail::has_text_reading<T>::value) {
+    T out{};
+    if (json_detail::readText(body, out, TextValues::kFirst)) return out;
+  }
   auto value = parseAnswer(body);
   if (!value) return fail(std::move(value.error()));
   auto out = decode<T>(*value);
@@ -115,6 +122,12 @@ class Client {
                  const std::optional<Json>& input) const {
     auto response = exchange(ctx, token, operation, input);
     if (!response) return fail(std::move(response.error()));
+    if constexpr (json_detail::has_text_reading<T>::value) {
+      // A first value read whole (never a bare number, which a broken
+      // stream may have cut short) is the answer, as readAnswer decides.
+      T out{};
+      if (json_detail::readText(response->body, out, TextValues::kFirst)) return out;
+    }
     auto value = platform::readAnswer(*response);
     if (!value) return fail(std::move(value.error()));
     auto out = decode<T>(*value);

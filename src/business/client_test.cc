@@ -39,6 +39,7 @@ struct Nested {
   std::string id;
 };
 CORVANE_RECORD(Nested, id)
+CORVANE_RECORD_TEXT(Nested, id)
 struct Sample {
   std::string name;
   int count = 0;
@@ -47,6 +48,8 @@ struct Sample {
   std::optional<Nested> ref;
 };
 CORVANE_RECORD(Sample, name, count, flag, tags, ref)
+// Read from text as the list records are, so the calls below cover that path.
+CORVANE_RECORD_TEXT(Sample, name, count, flag, tags, ref)
 
 const std::string kPath = "/api/v1/business/people.list";
 

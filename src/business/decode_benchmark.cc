@@ -1,6 +1,8 @@
 // Throughput of the answer path of "people.list": a 10,000-person answer
-// (about 8 MB) parsed, decoded into people::Person records and encoded again
-// as the interface receives it. Prints bytes/s of answer text.
+// (about 8.6 MB) decoded into people::Person records and encoded again as the
+// interface receives it, as the application's bound operation does (records
+// read straight from the text, written straight to text). Prints bytes/s of
+// answer text; BM_PeopleListThroughTheTree times the tree path beside it.
 //
 //   business_decode_benchmark --write-answer PATH   writes the answer and exits
 //   (so that other engines can be timed on the very same text).
@@ -31,7 +33,7 @@ std::string peopleAnswer(int count) {
         {"relationship", i % 3 == 0 ? "strong" : "normal"},
         {"source", "活动会议"},
         {"tags", {"投资人", "长期合作", "华东"}},
-        {"notes", "峰会认识 <需跟进> & 约见"},
+        {"notes", "峰会认识 <需跟进> & 约见面谈"},
         {"lastContactAt", "2026-11-02T09:30:00.000Z"},
         {"nextFollowUpAt", "2026-12-20T02:00:00.000Z"},
         {"nextFollowUpNote", "确认合作方案"},
@@ -64,7 +66,30 @@ namespace {
 void BM_PeopleListDecodeEncode(benchmark::State& state) {
   const std::string body = peopleAnswer(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto people = decodeAnswer<std::optional<std::vector<people::Person>>>(body);
+    auto people = decodeAnswer<PeopleList>(body);
+    if (!people) {
+      state.SkipWithError(people.error().text().c_str());
+      break;
+    }
+    std::string out = encodeText(*people);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(body.size()));
+  state.counters["answer_bytes"] = static_cast<double>(body.size());
+}
+BENCHMARK(BM_PeopleListDecodeEncode)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same answer through the JSON tree: parsed, decoded, encoded, dumped.
+void BM_PeopleListThroughTheTree(benchmark::State& state) {
+  const std::string body = peopleAnswer(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto value = parseAnswer(body);
+    if (!value) {
+      state.SkipWithError(value.error().text().c_str());
+      break;
+    }
+    auto people = decode<PeopleList>(*value);
     if (!people) {
       state.SkipWithError(people.error().text().c_str());
       break;
@@ -74,9 +99,8 @@ void BM_PeopleListDecodeEncode(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(body.size()));
-  state.counters["answer_bytes"] = static_cast<double>(body.size());
 }
-BENCHMARK(BM_PeopleListDecodeEncode)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeopleListThroughTheTree)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvane::business

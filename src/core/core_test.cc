@@ -5,6 +5,7 @@
 #include "core/context.h"
 #include "core/error.h"
 #include "core/json.h"
+#include "core/json_reader.h"
 #include "core/json_text.h"
 
 namespace corvane::testrec {
@@ -104,6 +105,125 @@ TEST(Json, TextEncodingMatchesTheTreeEncoding) {
   }
   EXPECT_EQ(encodeText(std::optional<std::vector<Rec>>{}), "null");
   EXPECT_EQ(encodeText(Rec{}), dumpEscaped(encode(Rec{})));
+}
+
+// Decodes `text` through the tree and through the text reader and checks
+// that they agree: the same values, or failures with the same text (which
+// names the key). Returns whether the reader took the text itself.
+template <class T>
+bool decodesAlike(const std::string& text) {
+  const Result<T> tree = decodeJson<T>(text);
+  const Result<T> both = decodeText<T>(text);
+  EXPECT_EQ(both.has_value(), tree.has_value());
+  if (tree && both) {
+    EXPECT_EQ(encodeText(*both), encodeText(*tree));
+  } else if (!tree && !both) {
+    EXPECT_EQ(both.error().text(), tree.error().text());
+  }
+  T direct{};
+  const bool taken = json_detail::readText(text, direct, TextValues::kExactlyOne);
+  if (taken) {
+    EXPECT_TRUE(tree.has_value()) << "the reader took text the tree refuses";
+    if (tree) {
+      EXPECT_EQ(encodeText(direct), encodeText(*tree));
+    }
+  }
+  return taken;
+}
+
+TEST(Json, TextReadingAgreesWithTheTree) {
+  // taken: the reader decodes the text itself (the fast path for answers);
+  // otherwise it leaves the text to the tree, which decides.
+  struct Case {
+    std::string text;
+    bool taken;
+  };
+  const std::string deep = "{\"x\":" + std::string(100, '[') + std::string(100, ']') + ",\"name\":\"a\"}";
+  const Case records[] = {
+      // missing or null leaves unset, unknown keys dropped
+      {R"({"zzz":1,"name":"甲","count":null,"tags":null,"owner":{"id":"o1","x":2}})", true},
+      {R"({"ref":null,"owner":null,"score":null,"active":null})", true},
+      {R"({ "name" : "a" ,	"count" : 3 ,"tags":["a",null,""],"ref":{"id":"r"}}  )" "\n", true},
+      {"null", true},
+      {"{}", true},
+      // unknown keys are still validated
+      {R"({"x":[1,{"y":"\u00e9","z":[true,false,null,-1.5e3]}],"name":"a"})", true},
+      {R"({"x":[1,}})", false},
+      {"{\"x\":\"\xff\"}", false},
+      {"{\"\xff\":1}", false},
+      {R"({"x":tru})", false},
+      {deep, false},  // too deep to skip in one pass: the tree decides
+      // wrong types fail, naming the key
+      {R"({"name":1})", false},
+      {R"({"count":"1"})", false},
+      {R"({"count":1.5})", false},
+      {R"({"count":1e2})", false},
+      {R"({"count":18446744073709551616})", false},
+      {R"({"active":1})", false},
+      {R"({"tags":"a"})", false},
+      {R"({"tags":[1]})", false},
+      {R"({"owner":[]})", false},
+      {R"({"ref":{"id":5}})", false},
+      {"[]", false},
+      {"", false},
+      {"{", false},
+      {"  ", false},
+      // strings: escapes, surrogates, UTF-8, control characters
+      {R"({"name":"\u003c\ud83d\ude00\n\"\\\/\b\f\r\t\u0000\u00E9"})", true},
+      {"{\"name\":\"甲乙 😀 \x7f\"}", true},
+      {R"({"n\u0061me":"key with an escape"})", true},
+      {R"({"name":"\ud800"})", false},
+      {R"({"name":"\ud800\u0041"})", false},
+      {R"({"name":"\udc00x"})", false},
+      {R"({"name":"\x"})", false},
+      {R"({"name":"\u00g0"})", false},
+      {"{\"name\":\"a\tb\"}", false},
+      {"{\"name\":\"\xc0\xaf\"}", false},          // overlong
+      {"{\"name\":\"\xed\xa0\x80\"}", false},      // surrogate
+      {"{\"name\":\"\xf4\x90\x80\x80\"}", false},  // beyond U+10FFFF
+      {"{\"name\":\"\xe4\xb8\"}", false},          // cut short
+      {R"({"name":"open)", false},
+      // numbers
+      {R"({"count":-0,"score":-0.0})", true},
+      {R"({"count":18446744073709551615})", true},
+      {R"({"count":-9223372036854775808})", true},
+      {R"({"score":1E2,"count":7})", true},
+      {R"({"score":12345678901234567890123})", true},
+      {R"({"score":0.1e-5})", true},
+      {R"({"count":01})", false},
+      {R"({"score":1.})", false},
+      {R"({"score":.5})", false},
+      {R"({"score":-})", false},
+      {R"({"score":1e400})", false},
+      {R"({"score":+1})", false},
+      // a key given twice: the tree keeps the last value
+      {R"({"name":"a","name":"b"})", false},
+      {R"({"name":"a","name":null})", false},
+      {R"({"name":1,"name":"b"})", false},
+      // exactly one value
+      {R"({"name":"a"} x)", false},
+      {R"({"name":"a"}{})", false},
+      {"\xEF\xBB\xBF{\"name\":\"a\"}", true},
+      {"\xEF{}", false},
+  };
+  for (const Case& c : records) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(decodesAlike<Rec>(c.text), c.taken);
+  }
+  const Case lists[] = {
+      {"null", true},
+      {"[]", true},
+      {R"([{"name":"a"},null,{"name":"b","count":2}])", true},
+      {R"([{"name":"a"},{"name":1}])", false},
+      {R"([{"name":"a"},])", false},
+      {R"([{"name":"a"}] [])", false},
+      {"{}", false},
+      {"5", false},
+  };
+  for (const Case& c : lists) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(decodesAlike<std::optional<std::vector<Rec>>>(c.text), c.taken);
+  }
 }
 
 TEST(Error, IsSeesThroughFailuresAndWraps) {

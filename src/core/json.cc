@@ -1,5 +1,9 @@
 #include "core/json_text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace corvane {
 
 namespace json_detail {
@@ -40,42 +44,70 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
   return 0;
 }
 
+// The first byte at or after p that cannot be copied as it is into a
+// string's text: a quote, a backslash, "<", ">", "&", a control character
+// or a byte >= 0x80; `end` if none.
+const char* skipVerbatim(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i gt = _mm_set1_epi8('>');
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed compare: bytes >= 0x80 are negative, so below 0x20 as well.
+    __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash));
+    special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)));
+    special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmplt_epi8(v, space)));
+    const int mask = _mm_movemask_epi8(special);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  for (; p != end; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&') return p;
+  }
+  return p;
+}
+
 }  // namespace
 
 void writeString(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.reserve(out.size() + s.size() + 2);
   out += '"';
-  std::size_t i = 0;
-  std::size_t plain = 0;  // start of the run of bytes copied as they are
-  auto flush = [&] { out.append(s.data() + plain, i - plain); };
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&') {
-      ++i;
-      continue;
-    }
-    if (c >= 0x80) {
-      const std::size_t n = utf8Length(s, i);
-      if (n == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-          (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
-        flush();
-        out += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+  const char* const begin = s.data();
+  const char* const end = begin + s.size();
+  const char* p = begin;
+  const char* plain = begin;  // start of the run of bytes copied as they are
+  for (;;) {
+    p = skipVerbatim(p, end);
+    // Well-formed multi-byte sequences are copied too, except U+2028 and
+    // U+2029, which JavaScript source does not allow raw.
+    while (p != end && static_cast<unsigned char>(*p) >= 0x80) {
+      const std::size_t n = utf8Length(s, static_cast<std::size_t>(p - begin));
+      if (n == 3 && static_cast<unsigned char>(p[0]) == 0xE2 && static_cast<unsigned char>(p[1]) == 0x80 &&
+          (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9)) {
+        out.append(plain, p);
+        out += static_cast<unsigned char>(p[2]) == 0xA8 ? "\\u2028" : "\\u2029";
+        p += 3;
+        plain = p;
       } else if (n == 0) {
-        flush();
+        out.append(plain, p);
         out += "\xEF\xBF\xBD";
-        i += 1;
-        plain = i;
-        continue;
+        p += 1;
+        plain = p;
       } else {
-        i += n;
-        continue;
+        p += n;
       }
-      i += n;
-      plain = i;
-      continue;
     }
-    flush();
+    if (p == end) break;
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&') continue;
+    out.append(plain, p);
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -92,10 +124,10 @@ void writeString(std::string& out, std::string_view s) {
         out += kHex[c >> 4];
         out += kHex[c & 0xF];
     }
-    ++i;
-    plain = i;
+    ++p;
+    plain = p;
   }
-  flush();
+  out.append(plain, p);
   out += '"';
 }
 

@@ -6,14 +6,18 @@
 //   CORVANE_RECORD_TEXT(Person, id, name, phone)
 // naming the same fields in the same order; a field of a type without a text
 // mapping (a number with a fraction, a value set) goes through its JSON form.
+// The same line defines read_json, the record's reading from text (see
+// core/json_reader.h).
 #pragma once
 
 #include <charconv>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
 #include "core/json.h"
+#include "core/json_reader.h"
 
 namespace corvane {
 
@@ -37,10 +41,14 @@ void writeText(std::string& out, const T& v) {
     if constexpr (std::is_same_v<typename T::value_type, bool>) {
       writeJson(out, Json(v));
     } else {
+      const std::size_t start = out.size();
       out += '[';
       for (std::size_t i = 0; i < v.size(); ++i) {
         if (i) out += ',';
         writeText(out, v[i]);
+        // A long list: room for the rest at the size of the first items, so
+        // the text is not copied again and again as it grows.
+        if (i == 7 && v.size() > 64) out.reserve(start + (out.size() - start) / 8 * (v.size() + v.size() / 8));
       }
       out += ']';
     }
@@ -78,17 +86,31 @@ void appendText(std::string& out, const T& v) {
 
 }  // namespace corvane
 
-#define CORVANE_JSON_TEXT_FIELD(f) \
-  out += sep;                     \
-  sep = ',';                      \
-  out += "\"" #f "\":";          \
+#define CORVANE_JSON_TEXT_FIELD(f)                        \
+  out += sep;                                             \
+  sep = ',';                                              \
+  out.append("\"" #f "\":", sizeof("\"" #f "\":") - 1); \
   ::corvane::json_detail::writeText(out, v.f);
 
-// Defines write_json for a record: its fields as text, in the order given.
-#define CORVANE_RECORD_TEXT(Type, ...)                                               \
-  [[maybe_unused]] inline void write_json(std::string& out, const Type& v) {         \
-    char sep = '{';                                                                  \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(CORVANE_JSON_TEXT_FIELD, __VA_ARGS__))  \
-    if (sep == '{') out += '{';                                                      \
-    out += '}';                                                                      \
+#define CORVANE_JSON_TEXT_NAME(f) std::string_view(#f),
+#define CORVANE_JSON_TEXT_MEMBER(f) &Self::f,
+
+// Defines write_json for a record (its fields as text, in the order given)
+// and read_json (the record read from text, see json_reader.h).
+#define CORVANE_RECORD_TEXT(Type, ...)                                                                            \
+  [[maybe_unused]] inline void write_json(std::string& out, const Type& v) {                                      \
+    char sep = '{';                                                                                               \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(CORVANE_JSON_TEXT_FIELD, __VA_ARGS__))                               \
+    if (sep == '{') out += '{';                                                                                   \
+    out += '}';                                                                                                   \
+  }                                                                                                               \
+  [[maybe_unused]] inline bool read_json(::corvane::json_detail::TextReader& r, Type& v) {                        \
+    using Self = Type;                                                                                            \
+    static constexpr std::string_view names[] = {                                                                 \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(CORVANE_JSON_TEXT_NAME, __VA_ARGS__))};                          \
+    static constexpr auto members =                                                                               \
+        std::make_tuple(NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(CORVANE_JSON_TEXT_MEMBER, __VA_ARGS__)) 0);      \
+    return r.readObject(names, [&](std::size_t i) {                                                               \
+      return ::corvane::json_detail::readMemberAt(r, v, members, i, std::make_index_sequence<std::size(names)>{}); \
+    });                                                                                                           \
   }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/json.h"
+#include "core/json_text.h"
 
 namespace corvane::followups {
 
@@ -69,6 +70,10 @@ struct Task {
 CORVANE_RECORD(Task, id, personId, personName, personCompany, personRole, personRelationship,
                lastContactAt, title, dueAt, status, ownerName, planNotes, resultNotes,
                followUpMethod, resultStatus, nextStep, completedAt, createdAt, updatedAt)
+// Read and written as text in the list answer (core/json_text.h).
+CORVANE_RECORD_TEXT(Task, id, personId, personName, personCompany, personRole, personRelationship,
+                    lastContactAt, title, dueAt, status, ownerName, planNotes, resultNotes,
+                    followUpMethod, resultStatus, nextStep, completedAt, createdAt, updatedAt)
 
 // A new follow-up plan. See rules.h.
 struct CreateInput {

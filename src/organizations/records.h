@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/json_text.h"
 
 namespace corvane::organizations {
 
@@ -45,6 +46,9 @@ struct Summary {
 };
 CORVANE_RECORD(Summary, id, name, organizationType, industry, region, relationshipStatus,
                contactCount, activeRelationCount, pendingFollowUps, lastActivityAt)
+// Read and written as text in the list answer (core/json_text.h).
+CORVANE_RECORD_TEXT(Summary, id, name, organizationType, industry, region, relationshipStatus,
+                    contactCount, activeRelationCount, pendingFollowUps, lastActivityAt)
 
 // A key contact (a person) of the organization.
 struct Contact {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/json_text.h"
 
 namespace corvane::people {
 
@@ -47,6 +48,7 @@ struct PersonReference {
   std::string role;     // may be empty
 };
 CORVANE_RECORD(PersonReference, id, name, company, role)
+CORVANE_RECORD_TEXT(PersonReference, id, name, company, role)
 
 // One recorded contact with the person. `type` is the service's own word.
 struct Interaction {
@@ -57,6 +59,7 @@ struct Interaction {
   std::string occurredAt;
 };
 CORVANE_RECORD(Interaction, id, type, title, notes, occurredAt)
+CORVANE_RECORD_TEXT(Interaction, id, type, title, notes, occurredAt)
 
 // A business opportunity related to the person.
 struct Opportunity {
@@ -67,6 +70,7 @@ struct Opportunity {
   std::string notes;
 };
 CORVANE_RECORD(Opportunity, id, name, status, estimatedAmount, notes)
+CORVANE_RECORD_TEXT(Opportunity, id, name, status, estimatedAmount, notes)
 
 // The signed-in member's access to the person's phone, WeChat and e-mail.
 struct ContactAccess {
@@ -77,6 +81,7 @@ struct ContactAccess {
   std::optional<std::vector<std::string>> visibleFields;  // "phone", "wechat", "email"
 };
 CORVANE_RECORD(ContactAccess, level, requestId, requestStatus, ownerName, visibleFields)
+CORVANE_RECORD_TEXT(ContactAccess, level, requestId, requestStatus, ownerName, visibleFields)
 
 // A contact. `phone`, `wechat` and `email` hold masked values when
 // contactAccess.level is "protected".
@@ -106,6 +111,11 @@ struct Person {
 CORVANE_RECORD(Person, id, name, phone, wechat, email, company, role, industry, relationship,
                source, tags, notes, lastContactAt, nextFollowUpAt, nextFollowUpNote, createdAt,
                updatedAt, interactions, opportunities, contactAccess, introducedBy)
+// The list answer carries thousands of people: read and written as text
+// without a JSON tree (core/json_text.h).
+CORVANE_RECORD_TEXT(Person, id, name, phone, wechat, email, company, role, industry, relationship,
+                    source, tags, notes, lastContactAt, nextFollowUpAt, nextFollowUpNote, createdAt,
+                    updatedAt, interactions, opportunities, contactAccess, introducedBy)
 
 // A new person as the interface submits it. See NormalizeAndValidate in
 // people/rules.h for what the service accepts.
