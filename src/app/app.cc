@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "business/client.h"
@@ -22,6 +23,25 @@ Result<Json> toJson(Result<T>&& r) {
 Result<Json> toJson(Status&& s) {
   if (!s) return fail(std::move(s.error()));
   return Json(nullptr);
+}
+
+// Registers `run` (argument -> Result<T>) under `name`. Records with a text
+// mapping (the big lists) travel as text from the answer to the shell,
+// never as a tree.
+template <class F>
+void addResult(OperationTable& t, std::string name, F run) {
+  using T = typename std::invoke_result_t<F&, const std::optional<Json>&>::value_type;
+  if constexpr (json_detail::has_text_reading<T>::value) {
+    t.addText(std::move(name), [run = std::move(run)](const std::optional<Json>& arg) -> Result<std::string> {
+      auto r = run(arg);
+      if (!r) return fail(std::move(r.error()));
+      return encodeText(*r);
+    });
+  } else {
+    t.add(std::move(name), [run = std::move(run)](const std::optional<Json>& arg) -> Result<Json> {
+      return toJson(run(arg));
+    });
+  }
 }
 
 }  // namespace
@@ -145,10 +165,9 @@ void App::bindIdentityOperations(OperationTable& t) {
 template <class R>
 void App::bindNone(OperationTable& t, std::string name,
                    R (business::Client::*method)(const Context&, const std::string&) const) {
-  t.add(std::move(name), [this, method](const std::optional<Json>&) -> Result<Json> {
+  addResult(t, std::move(name), [this, method](const std::optional<Json>&) -> R {
     if (auto err = unavailable()) return fail(*err);
-    return toJson(viaBusiness(
-        [&](const std::string& token) { return (business_.get()->*method)(ctx_, token); }));
+    return viaBusiness([&](const std::string& token) { return (business_.get()->*method)(ctx_, token); });
   });
 }
 
@@ -156,12 +175,11 @@ template <class R>
 void App::bindId(OperationTable& t, std::string name,
                  R (business::Client::*method)(const Context&, const std::string&,
                                                const std::string&) const) {
-  t.add(std::move(name), [this, method](const std::optional<Json>& arg) -> Result<Json> {
+  addResult(t, std::move(name), [this, method](const std::optional<Json>& arg) -> R {
     if (auto err = unavailable()) return fail(*err);
     auto id = idArgument(arg);
     if (!id) return fail(id.error());
-    return toJson(viaBusiness(
-        [&](const std::string& token) { return (business_.get()->*method)(ctx_, token, *id); }));
+    return viaBusiness([&](const std::string& token) { return (business_.get()->*method)(ctx_, token, *id); });
   });
 }
 
@@ -169,12 +187,11 @@ template <class R, class In>
 void App::bindRecord(OperationTable& t, std::string name,
                      R (business::Client::*method)(const Context&, const std::string&,
                                                    const In&) const) {
-  t.add(std::move(name), [this, method](const std::optional<Json>& arg) -> Result<Json> {
+  addResult(t, std::move(name), [this, method](const std::optional<Json>& arg) -> R {
     if (auto err = unavailable()) return fail(*err);
     auto in = recordArgument<In>(arg);
     if (!in) return fail(in.error());
-    return toJson(viaBusiness(
-        [&](const std::string& token) { return (business_.get()->*method)(ctx_, token, *in); }));
+    return viaBusiness([&](const std::string& token) { return (business_.get()->*method)(ctx_, token, *in); });
   });
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/test_support.h"
+#include "business/catalogue.h"
 #include "platform/config.h"
 #include "support/error_matchers.h"
 #include "support/fixture_server.h"
@@ -221,6 +222,35 @@ TEST_F(AppTest, AdaptersForwardInputAndResultUnchanged) {
   ASSERT_TRUE(created.has_value());
   EXPECT_EQ((*created)["name"], "  王 芳 ");
   EXPECT_FALSE(created->contains("notInRecord"));
+}
+
+// The list operations travel as text from the answer to the shell: the
+// very bytes the tree path gives, and the same failure for a malformed answer.
+TEST_F(AppTest, ListAnswersReachTheShellAsTheTreeWouldWriteThem) {
+  std::string people = R"([{"id":"p1","name":"<甲> \u2028","tags":["a",null],"score":1,)"
+                       R"("contactAccess":{"visibleFields":["phone"]},"introducedBy":{"id":"p0"}},null])";
+  std::string organizations = R"([{"id":"o1","contactCount":3,"extra":[{}]}])";
+  std::string tasks = R"([{"id":"t1","title":"回访","status":"pending"}])";
+  FixtureServer srv;
+  srv.fallback([&](const httplib::Request& req, httplib::Response& res) {
+    res.status = 200;
+    if (req.path == "/api/v1/business/people.list") {
+      res.set_content(people, "application/json");
+    } else if (req.path == "/api/v1/business/organizations.list") {
+      res.set_content(organizations, "application/json");
+    } else {
+      res.set_content(tasks, "application/json");
+    }
+  });
+  auto app = startApp(srv.url(), "t1");
+  EXPECT_EQ(table_.invokeText("ListPeople", "").value(),
+            dumpEscaped(encode(decodeJson<business::PeopleList>(people).value())));
+  EXPECT_EQ(table_.invokeText("ListOrganizations", "").value(),
+            dumpEscaped(encode(decodeJson<business::OrganizationList>(organizations).value())));
+  EXPECT_EQ(table_.invokeText("ListFollowUps", "").value(),
+            dumpEscaped(encode(decodeJson<business::TaskList>(tasks).value())));
+  people = R"([{"id":"p1"},{"tags":[1]}])";
+  EXPECT_THAT(table_.invokeText("ListPeople", ""), FailsWithCode("CV_RESPONSE_INVALID"));
 }
 
 TEST_F(AppTest, WrongArgumentTypesAreExplainedWithoutRequest) {

@@ -21,7 +21,11 @@ std::string unknownOperationText(std::string_view name) {
 }
 
 void OperationTable::add(std::string name, Handler handler) {
-  handlers_.insert_or_assign(std::move(name), std::move(handler));
+  handlers_.insert_or_assign(std::move(name), Entry{std::move(handler), nullptr});
+}
+
+void OperationTable::addText(std::string name, TextHandler handler) {
+  handlers_.insert_or_assign(std::move(name), Entry{nullptr, std::move(handler)});
 }
 
 bool OperationTable::contains(std::string_view name) const {
@@ -35,32 +39,60 @@ std::vector<std::string> OperationTable::names() const {
   return out;
 }
 
-Result<Json> OperationTable::invoke(std::string_view name, std::string_view argText) const {
-  // An unknown name is reported before the argument is looked at, so the
-  // caller learns the more fundamental mistake first.
-  if (!contains(name)) return fail(Error::plain(unknownOperationText(name)));
+Result<std::optional<Json>> OperationTable::argument(std::string_view argText) {
   const std::string_view text = trimBlanks(argText);
-  if (text.empty()) return invoke(name, std::optional<Json>{});
+  if (text.empty()) return std::optional<Json>{};
   auto parsed = parseJson(text);
   if (!parsed) {
     return fail(Error::wrap("参数不是有效的 JSON：" + parsed.error().text(), parsed.error()));
   }
-  return invoke(name, std::optional<Json>(std::move(*parsed)));
+  return std::optional<Json>(std::move(*parsed));
 }
 
-Result<Json> OperationTable::invoke(std::string_view name, const std::optional<Json>& arg) const {
+// Runs `call(entry)` for the operation `name`. Handlers return errors as
+// values; the catch is the last line so that a fault inside one (an
+// allocation failure, a JSON library exception) never crosses into a shell.
+template <class R, class F>
+Result<R> OperationTable::run(std::string_view name, F&& call) const {
   auto it = handlers_.find(name);
   if (it == handlers_.end()) return fail(Error::plain(unknownOperationText(name)));
-  // Handlers return errors as values; this catch is the last line so that a
-  // fault inside one (an allocation failure, a JSON library exception) never
-  // crosses into a shell.
   try {
-    return it->second(arg);
+    return call(it->second);
   } catch (const std::exception& e) {
     return fail(Error::plain(std::string("操作执行失败：") + e.what()));
   } catch (...) {
     return fail(Error::plain("操作执行失败"));
   }
+}
+
+Result<Json> OperationTable::invoke(std::string_view name, std::string_view argText) const {
+  // An unknown name is reported before the argument is looked at, so the
+  // caller learns the more fundamental mistake first.
+  if (!contains(name)) return fail(Error::plain(unknownOperationText(name)));
+  auto arg = argument(argText);
+  if (!arg) return fail(std::move(arg.error()));
+  return invoke(name, *arg);
+}
+
+Result<Json> OperationTable::invoke(std::string_view name, const std::optional<Json>& arg) const {
+  return run<Json>(name, [&](const Entry& e) -> Result<Json> {
+    if (e.tree) return e.tree(arg);
+    auto text = e.text(arg);
+    if (!text) return fail(std::move(text.error()));
+    return parseJson(*text);
+  });
+}
+
+Result<std::string> OperationTable::invokeText(std::string_view name, std::string_view argText) const {
+  if (!contains(name)) return fail(Error::plain(unknownOperationText(name)));
+  auto arg = argument(argText);
+  if (!arg) return fail(std::move(arg.error()));
+  return run<std::string>(name, [&](const Entry& e) -> Result<std::string> {
+    if (e.text) return e.text(*arg);
+    auto value = e.tree(*arg);
+    if (!value) return fail(std::move(value.error()));
+    return dumpEscaped(*value);
+  });
 }
 
 Result<std::string> idArgument(const std::optional<Json>& arg) {

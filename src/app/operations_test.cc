@@ -92,6 +92,29 @@ TEST(OperationTable, HandlerExceptionBecomesError) {
   EXPECT_THAT(json.error().text(), StartsWith("操作执行失败："));
 }
 
+TEST(OperationTable, ResultsAsText) {
+  // A text result reaches the shell as it is; a tree result as dumpEscaped
+  // writes it; either is a tree through invoke. Failures and faults are the
+  // same errors on both ways.
+  OperationTable table;
+  table.addText("List", [](const std::optional<Json>& arg) -> Result<std::string> {
+    if (arg) return fail(Error::plain("拒绝"));
+    return std::string(R"([{"name":"\u003c甲\u003e"}])");
+  });
+  table.add("Tree", [](const std::optional<Json>&) -> Result<Json> { return Json{{"note", "<b>"}}; });
+  table.addText("Boom", [](const std::optional<Json>&) -> Result<std::string> {
+    throw std::runtime_error("kaput");
+  });
+  EXPECT_EQ(table.invokeText("List", "").value(), R"([{"name":"\u003c甲\u003e"}])");
+  EXPECT_EQ(table.invoke("List", "").value(), Json::parse(R"([{"name":"<甲>"}])"));
+  EXPECT_EQ(table.invokeText("Tree", " ").value(), R"({"note":"\u003cb\u003e"})");
+  EXPECT_EQ(table.invokeText("List", "{}").error().text(), "拒绝");
+  EXPECT_EQ(table.invoke("List", "{}").error().text(), "拒绝");
+  EXPECT_EQ(table.invokeText("Boom", "").error().text(), "操作执行失败：kaput");
+  EXPECT_THAT(table.invokeText("List", "{").error().text(), StartsWith("参数不是有效的 JSON："));
+  EXPECT_EQ(table.invokeText("Nope", "{").error().text(), "未知的操作：Nope");
+}
+
 TEST(OperationTable, NamesAndContains) {
   OperationTable table;
   auto none = [](const std::optional<Json>&) -> Result<Json> { return Json(nullptr); };

@@ -269,17 +269,18 @@ void BrowserShell::Impl::routes() {
       answerError(res, 404, app::unknownOperationText(name));
       return;
     }
-    auto result = ops->invoke(name, std::string_view(req.body));
+    auto result = ops->invokeText(name, std::string_view(req.body));
     if (!result) {
       answerError(res, 200, result.error().text());
       return;
     }
-    Json j = Json::object();
-    j["ok"] = true;
-    j["result"] = std::move(*result);
+    // The result is JSON text already (dumpEscaped's form): placed as it is.
+    std::string body;
+    body.reserve(result->size() + 24);
+    body.append(R"({"ok":true,"result":)").append(*result).append("}");
     res.status = 200;
     setCommonHeaders(res);
-    res.set_content(dumpEscaped(j), kJsonType);
+    res.set_content(body, kJsonType);
   });
   auto notAllowed = [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Allow", "POST");

@@ -114,15 +114,17 @@ gboolean deliverReply(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-std::string replyText(const Result<Json>& r) {
-  Json out = Json::object();
+// The result arrives as JSON text and is placed into the reply as it is.
+std::string replyText(const Result<std::string>& r) {
   if (r) {
-    out["ok"] = true;
-    out["result"] = *r;
-  } else {
-    out["ok"] = false;
-    out["error"] = r.error().text();
+    std::string out;
+    out.reserve(r->size() + 24);
+    out.append(R"({"ok":true,"result":)").append(*r).append("}");
+    return out;
   }
+  Json out = Json::object();
+  out["ok"] = false;
+  out["error"] = r.error().text();
   return out.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -142,7 +144,7 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   std::string op = message.substr(0, nl);
   std::string arg = nl == std::string::npos ? std::string() : message.substr(nl + 1);
   shell->pool->post([shell, pending, op = std::move(op), arg = std::move(arg)] {
-    Result<Json> r = shell->operations->invoke(op, arg);
+    Result<std::string> r = shell->operations->invokeText(op, arg);
     pending->text = replyText(r);
     g_main_context_invoke(nullptr, deliverReply, pending);
   });
