@@ -31,7 +31,7 @@ if (all || want.has('json')) {
     const peer = [];
     for (let i = 0; i < rounds; i++) {
       log(`json round ${i + 1}/${rounds}`);
-      const b = benchJson(run(exe, ['--benchmark_format=json', '--benchmark_min_time=2']));
+      const b = benchJson(run(exe, ['--benchmark_format=json', '--benchmark_min_time=2', '--benchmark_filter=BM_PeopleListDecodeEncode']));
       ours.push(b[0].bytes_per_second / 1e6);
       peer.push(Number(/MBps ([\d.]+)/.exec(run('node', ['tests/bench/json_peer.mjs', answer]))[1]));
     }

@@ -1,11 +1,14 @@
 // Decoding of the team service's answers: success bodies into each record the
 // client reads (the first byte picks the record), and refusal bodies of every
-// status into errors.
+// status into errors. Records read straight from text (the lists) are read
+// both ways, and the harness stops on any disagreement with the tree.
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "business/client.h"
+#include "core/json_reader.h"
 #include "fuzz_support.h"
 #include "identity/records.h"
 
@@ -13,14 +16,59 @@ namespace {
 
 using namespace corvane;
 
+void require(bool holds) {
+  if (!holds) std::abort();
+}
+
+// Both results alike: the same records, or failures with the same text
+// (which names the key).
+template <class T>
+void requireAlike(const Result<T>& a, const Result<T>& b) {
+  require(a.has_value() == b.has_value());
+  if (a && b) {
+    require(encodeText(*a) == encodeText(*b));
+  } else if (!a && !b) {
+    require(a.error().text() == b.error().text());
+    const Error* ca = a.error().cause();
+    const Error* cb = b.error().cause();
+    require((ca == nullptr) == (cb == nullptr));
+    if (ca != nullptr) require(ca->text() == cb->text());
+  }
+}
+
+// When the reader takes the text, the tree takes it too, with equal records.
+template <class T>
+void requireReaderAgrees(std::string_view text, TextValues which, const Result<T>& tree) {
+  T direct{};
+  if (json_detail::readText(text, direct, which)) {
+    require(tree.has_value());
+    require(encodeText(direct) == encodeText(*tree));
+  }
+}
+
 template <class T>
 void decodeAs(std::string_view body) {
-  (void)business::decodeAnswer<T>(body);
+  if constexpr (json_detail::has_text_reading<T>::value) {
+    Result<T> tree = [&]() -> Result<T> {
+      auto value = business::parseAnswer(body);
+      if (!value) return fail(std::move(value.error()));
+      auto out = decode<T>(*value);
+      if (!out) return fail(failures::ResponseRead(out.error()));
+      return out;
+    }();
+    requireAlike(business::decodeAnswer<T>(body), tree);
+    requireReaderAgrees(body, TextValues::kFirst, tree);
+    const Result<T> one = decodeJson<T>(body);
+    requireAlike(decodeText<T>(body), one);
+    requireReaderAgrees(body, TextValues::kExactlyOne, one);
+  } else {
+    (void)business::decodeAnswer<T>(body);
+  }
 }
 
 template <class T>
 void decodeListAs(std::string_view body) {
-  (void)business::decodeAnswer<std::optional<std::vector<T>>>(body);
+  decodeAs<std::optional<std::vector<T>>>(body);
 }
 
 }  // namespace
