@@ -78,9 +78,12 @@ if (all || want.has('window')) {
   const bs = get('bare', 'start_ms');
   const cm = get('corvane', 'pss_kb').map((k) => k / 1024);
   const bm = get('bare', 'pss_kb').map((k) => k / 1024);
+  const cu = get('corvane', 'anon_kb').map((k) => k / 1024);
+  const bu = get('bare', 'anon_kb').map((k) => k / 1024);
   rows.push([`cold start, exec → first service request (ms, median; min–max)`, `${f(median(cs), 0)} (${f(Math.min(...cs), 0)}–${f(Math.max(...cs), 0)})`,
     `bare GTK + WebKitGTK window: ${f(median(bs), 0)} (${f(Math.min(...bs), 0)}–${f(Math.max(...bs), 0)})`, ratio(median(cs), median(bs))]);
   rows.push([`memory after the first screen (PSS, program + WebKit processes, MB)`, f(median(cm), 0), `bare window: ${f(median(bm), 0)}`, ratio(median(cm), median(bm))]);
+  rows.push([`memory after the first screen (anonymous pages only, program + WebKit processes, MB)`, f(median(cu), 0), `bare window: ${f(median(bu), 0)}`, ratio(median(cu), median(bu))]);
 }
 
 if (all || want.has('update')) {

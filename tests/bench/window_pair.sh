@@ -2,10 +2,14 @@
 # Cold start and memory of the client's window beside the bare engine, one
 # start of each in turn so that both see the same machine load.
 #   window_pair.sh CORVANE BARE_WINDOW TEAMD [RUNS]
-# Prints one line per start: "<corvane|bare> start_ms N pss_kb N", where
+# Prints one line per start: "<corvane|bare> start_ms N pss_kb N anon_kb N", where
 # start_ms runs from exec to corvane-teamd logging the first
 # GET /api/v1/setup/status, and pss_kb is the proportional set size of the
-# program and every process it started (WebKit's) two seconds later.
+# program and every process it started (WebKit's) two seconds later, and
+# anon_kb their anonymous pages (heaps, stacks, relocated data). The
+# proportional size also counts a share of the library and font pages, which
+# depends on what other programs on the machine map at that moment; the
+# anonymous size does not.
 set -euo pipefail
 corvane=$1
 bare=$2
@@ -51,11 +55,14 @@ end=$(date +%s%N)
 sleep 2
 pids=$(pstree -pT "$pid" 2>/dev/null | grep -o '([0-9]*)' | tr -d '()' || echo "$pid")
 total=0
+anon=0
 for p in $pids; do
   kb=$(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup" 2>/dev/null || echo 0)
+  own=$(awk '/^Pss_Anon:/ {print $2}' "/proc/$p/smaps_rollup" 2>/dev/null || echo 0)
   total=$((total + ${kb:-0}))
+  anon=$((anon + ${own:-0}))
 done
-echo "start_ms $(( (end - start) / 1000000 )) pss_kb $total"
+echo "start_ms $(( (end - start) / 1000000 )) pss_kb $total anon_kb $anon"
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 exit 0
