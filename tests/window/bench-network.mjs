@@ -201,7 +201,8 @@ main().catch((e) => say('error ' + ((e && e.message) || JSON.stringify(e))));
 function figures(samples) {
   const s = [...samples].sort((a, b) => a - b);
   const q = (p) => s[Math.min(s.length - 1, Math.max(0, Math.ceil(p * s.length) - 1))];
-  return `median ${q(0.5).toFixed(1)} ms, p95 ${q(0.95).toFixed(1)} ms, max ${s[s.length - 1].toFixed(1)} ms (n=${s.length})`;
+  const over = s.filter((v) => v > 50).length;
+  return `median ${q(0.5).toFixed(1)} ms, p95 ${q(0.95).toFixed(1)} ms, max ${s[s.length - 1].toFixed(1)} ms, over 50 ms ${over} (n=${s.length})`;
 }
 
 async function main() {

@@ -31,6 +31,9 @@ import {
 const OVERSCAN = 240;
 const WAITING_ROW = 56;
 const SNAP = OVERSCAN / 2;
+// The connector picture moves in coarser steps than the cards, so most
+// scroll steps leave every path as it is.
+const EDGE_SNAP = 4 * SNAP;
 const snapDown = (v: number) => Math.floor(v / SNAP) * SNAP;
 const snapUp = (v: number) => Math.ceil(v / SNAP) * SNAP;
 // A zoom step scales what is drawn at once; the cards are drawn anew at the
@@ -102,6 +105,47 @@ const ConnectorPath = memo(function ConnectorPath({ connector, d, dashOffset }: 
         </text>
       )}
     </g>
+  );
+});
+
+interface WaitingListProps {
+  people: ReadonlyArray<NetworkPerson>;
+  selectedId: string;
+  currentUserId: string;
+  onSelect: (id: string) => void;
+  onEditRelationship: (person: NetworkPerson) => void;
+}
+
+/** "待补充关系": the contacts without a kept connector (unchanged while the canvas scrolls). */
+const WaitingList = memo(function WaitingList({ people, selectedId, currentUserId, onSelect, onEditRelationship }: WaitingListProps) {
+  return (
+    <section className="network-waiting" aria-labelledby="network-waiting-title">
+      <h3 id="network-waiting-title">待补充关系 {people.length}</h3>
+      <div className="network-waiting__box" style={{ height: Math.min(people.length, 3) * WAITING_ROW }}>
+        <VirtualList
+          items={people}
+          rowHeight={WAITING_ROW}
+          getKey={(p) => p.id}
+          label="待补充关系"
+          listRole="list"
+          rowRole="listitem"
+          className="network-waiting__list"
+          renderRow={(p) => (
+            <div className={`network-waiting__row${p.id === selectedId ? ' network-waiting__row--selected' : ''}`}>
+              <button type="button" className="network-waiting__person" aria-pressed={p.id === selectedId} onClick={() => onSelect(p.id)}>
+                <Avatar name={p.name} initial={initialOf(p.name)} size="small" tone={p.ownerId === currentUserId ? 0 : 1} />
+                <span className="network-waiting__name">{p.name}</span>
+                {companyLine(p) && <span className="network-waiting__line">{companyLine(p)}</span>}
+                <span className="network-waiting__owner">维护：{ownerText(p, currentUserId)}</span>
+              </button>
+              <button type="button" className="button button--small" onClick={() => onEditRelationship(p)}>
+                补充关系
+              </button>
+            </div>
+          )}
+        />
+      </div>
+    </section>
   );
 });
 
@@ -212,18 +256,23 @@ export function NetworkGraph({
 
   const connectors = useMemo(() => computeConnectors(layout, scope, selectedId), [layout, scope, selectedId]);
   const shownNodes = useMemo(() => nodesInView(layout.nodes, scope, view), [layout.nodes, scope, view]);
-  const shownConnectors: DrawnConnector[] = useMemo(() => drawnConnectors(connectors, view), [connectors, view]);
+  const ex = Math.floor(view.x / EDGE_SNAP) * EDGE_SNAP;
+  const ey = Math.floor(view.y / EDGE_SNAP) * EDGE_SNAP;
+  const er = Math.ceil((view.x + view.width) / EDGE_SNAP) * EDGE_SNAP;
+  const eb = Math.ceil((view.y + view.height) / EDGE_SNAP) * EDGE_SNAP;
+  const edgeView = useMemo(() => ({ x: ex, y: ey, width: er - ex, height: eb - ey }), [ex, ey, er, eb]);
+  const shownConnectors: DrawnConnector[] = useMemo(() => drawnConnectors(connectors, edgeView), [connectors, edgeView]);
   const path = useMemo(() => selectedPath(layout, people, selectedId), [layout, people, selectedId]);
   const edgeBox = useMemo(() => {
-    const x = Math.max(0, view.x);
-    const y = Math.max(0, view.y);
+    const x = Math.max(0, edgeView.x);
+    const y = Math.max(0, edgeView.y);
     return {
       x,
       y,
-      width: Math.max(1, Math.min(layout.width, view.x + view.width) - x),
-      height: Math.max(1, Math.min(layout.height, view.y + view.height) - y),
+      width: Math.max(1, Math.min(layout.width, edgeView.x + edgeView.width) - x),
+      height: Math.max(1, Math.min(layout.height, edgeView.y + edgeView.height) - y),
     };
-  }, [view, layout.width, layout.height]);
+  }, [edgeView, layout.width, layout.height]);
   const title = scope === 'mine' ? '我的关系网络' : '团队关系网络';
 
   return (
@@ -317,33 +366,13 @@ export function NetworkGraph({
       </div>
 
       {layout.unconnected.length > 0 && (
-        <section className="network-waiting" aria-labelledby="network-waiting-title">
-          <h3 id="network-waiting-title">待补充关系 {layout.unconnected.length}</h3>
-          <div className="network-waiting__box" style={{ height: Math.min(layout.unconnected.length, 3) * WAITING_ROW }}>
-          <VirtualList
-            items={layout.unconnected}
-            rowHeight={WAITING_ROW}
-            getKey={(p) => p.id}
-            label="待补充关系"
-            listRole="list"
-            rowRole="listitem"
-            className="network-waiting__list"
-            renderRow={(p) => (
-              <div className={`network-waiting__row${p.id === selectedId ? ' network-waiting__row--selected' : ''}`}>
-                <button type="button" className="network-waiting__person" aria-pressed={p.id === selectedId} onClick={() => onSelect(p.id)}>
-                  <Avatar name={p.name} initial={initialOf(p.name)} size="small" tone={p.ownerId === currentUserId ? 0 : 1} />
-                  <span className="network-waiting__name">{p.name}</span>
-                  {companyLine(p) && <span className="network-waiting__line">{companyLine(p)}</span>}
-                  <span className="network-waiting__owner">维护：{ownerText(p, currentUserId)}</span>
-                </button>
-                <button type="button" className="button button--small" onClick={() => onEditRelationship(p)}>
-                  补充关系
-                </button>
-              </div>
-            )}
-          />
-          </div>
-        </section>
+        <WaitingList
+          people={layout.unconnected}
+          selectedId={selectedId}
+          currentUserId={currentUserId}
+          onSelect={onSelect}
+          onEditRelationship={onEditRelationship}
+        />
       )}
 
       <footer className="network-graph__footer">
