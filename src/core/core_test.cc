@@ -29,6 +29,12 @@ struct Rec {
 CORVANE_RECORD(Rec, name, count, score, active, tags, ref, owner)
 CORVANE_RECORD_TEXT(Rec, name, count, score, active, tags, ref, owner)
 
+// A record that extends one with a text mapping but has none of its own.
+struct WiderRef : Ref {
+  std::string extra;
+};
+CORVANE_RECORD(WiderRef, id, name, extra)
+
 }  // namespace corvane::testrec
 
 namespace corvane {
@@ -88,6 +94,8 @@ TEST(Json, TextEncodingMatchesTheTreeEncoding) {
       "sep \u2028 \u2029 end",
       "emoji 😀 and 4-byte 𠀀",
       "bad \xff byte",
+      // long enough for the sixteen-byte scan, special bytes after a plain run
+      std::string(20, 'x') + "<&>\"\\\x01" + std::string(17, 'y') + "\u2028\xff中文" + std::string(33, 'z'),
   };
   for (const std::string& t : texts) {
     SCOPED_TRACE(t);
@@ -183,6 +191,11 @@ TEST(Json, TextReadingAgreesWithTheTree) {
       {"{\"name\":\"\xf4\x90\x80\x80\"}", false},  // beyond U+10FFFF
       {"{\"name\":\"\xe4\xb8\"}", false},          // cut short
       {R"({"name":"open)", false},
+      // long strings: special bytes after a sixteen-byte plain run
+      {"{\"name\":\"" + std::string(40, 'a') + "\\n" + std::string(15, 'b') + "中" + std::string(30, 'c') + "\"}", true},
+      {"{\"name\":\"" + std::string(40, 'a') + "\x01\"}", false},
+      {"{\"name\":\"" + std::string(40, 'a') + "\xff" + std::string(20, 'a') + "\"}", false},
+      {"{\"" + std::string(30, 'k') + "\":\"" + std::string(40, 'a') + "\"}", true},
       // numbers
       {R"({"count":-0,"score":-0.0})", true},
       {R"({"count":18446744073709551615})", true},
@@ -224,6 +237,13 @@ TEST(Json, TextReadingAgreesWithTheTree) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(decodesAlike<std::optional<std::vector<Rec>>>(c.text), c.taken);
   }
+  // A record derived from one with a text mapping is not read or written as
+  // its base: its own fields are kept.
+  EXPECT_FALSE(json_detail::has_text_reading<testrec::WiderRef>::value);
+  const auto wider = decodeText<testrec::WiderRef>(R"({"id":"r","extra":"kept"})");
+  ASSERT_TRUE(wider.has_value());
+  EXPECT_EQ(wider->extra, "kept");
+  EXPECT_EQ(encodeText(*wider), R"({"id":"r","name":"","extra":"kept"})");
 }
 
 TEST(Error, IsSeesThroughFailuresAndWraps) {

@@ -96,15 +96,21 @@ void appendText(std::string& out, const T& v) {
 #define CORVANE_JSON_TEXT_MEMBER(f) &Self::f,
 
 // Defines write_json for a record (its fields as text, in the order given)
-// and read_json (the record read from text, see json_reader.h).
+// and read_json (the record read from text, see json_reader.h). Both take
+// exactly Type: a record derived from it (with more fields) must not be
+// taken for it, so they are templates that deduce the exact type.
 #define CORVANE_RECORD_TEXT(Type, ...)                                                                            \
-  [[maybe_unused]] inline void write_json(std::string& out, const Type& v) {                                      \
+  template <class Self_>                                                                                          \
+    requires std::is_same_v<Self_, Type>                                                                          \
+  void write_json(std::string& out, const Self_& v) {                                                             \
     char sep = '{';                                                                                               \
     NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(CORVANE_JSON_TEXT_FIELD, __VA_ARGS__))                               \
     if (sep == '{') out += '{';                                                                                   \
     out += '}';                                                                                                   \
   }                                                                                                               \
-  [[maybe_unused]] inline bool read_json(::corvane::json_detail::TextReader& r, Type& v) {                        \
+  template <class Self_>                                                                                          \
+    requires std::is_same_v<Self_, Type>                                                                          \
+  bool read_json(::corvane::json_detail::TextReader& r, Self_& v) {                                               \
     using Self = Type;                                                                                            \
     static constexpr std::string_view names[] = {                                                                 \
         NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(CORVANE_JSON_TEXT_NAME, __VA_ARGS__))};                          \
