@@ -209,6 +209,8 @@ TEST(Json, TextReadingAgreesWithTheTree) {
       {R"({"score":-})", false},
       {R"({"score":1e400})", false},
       {R"({"score":+1})", false},
+      {R"({"x":17777777e77777,"name":"a"})", false},  // overflow: refused even where dropped
+      {R"({"x":[1e-400],"name":"a"})", false},
       // a key given twice: the tree keeps the last value
       {R"({"name":"a","name":"b"})", false},
       {R"({"name":"a","name":null})", false},

@@ -238,10 +238,10 @@ bool TextReader::readKey(std::string_view& key) {
   }
 }
 
-bool TextReader::readNumber(std::optional<Integer>& integer, const char*& begin, const char*& end) {
+bool TextReader::readNumber(std::optional<Integer>& integer, double& real) {
   // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
   const char* q = p_;
-  begin = q;
+  const char* const begin = q;
   const bool negative = q != end_ && *q == '-';
   if (negative) ++q;
   if (q == end_ || !isDigit(*q)) return false;
@@ -264,21 +264,21 @@ bool TextReader::readNumber(std::optional<Integer>& integer, const char*& begin,
     if (q == end_ || !isDigit(*q)) return false;
     while (q != end_ && isDigit(*q)) ++q;
   }
-  end = q;
+  const char* const end = q;
   p_ = q;
   integer.reset();
-  if (!integral) return true;
-  // Outside 64 bits the tree parser keeps the number as a double.
-  Integer v{negative, 0, 0};
-  if (negative) {
-    const auto [ptr, ec] = std::from_chars(begin, end, v.signedValue);
-    if (ec != std::errc{} || ptr != end) return true;
-  } else {
-    const auto [ptr, ec] = std::from_chars(begin, end, v.unsignedValue);
-    if (ec != std::errc{} || ptr != end) return true;
+  if (integral) {
+    Integer v{negative, 0, 0};
+    const auto [ptr, ec] = negative ? std::from_chars(begin, end, v.signedValue)
+                                    : std::from_chars(begin, end, v.unsignedValue);
+    if (ec == std::errc{} && ptr == end) {
+      integer = v;
+      return true;
+    }
+    // Outside 64 bits the tree parser keeps the number as a double.
   }
-  integer = v;
-  return true;
+  const auto [ptr, ec] = std::from_chars(begin, end, real);
+  return ec == std::errc{} && ptr == end;
 }
 
 bool TextReader::skipValue() {
@@ -323,9 +323,8 @@ bool TextReader::skipValue() {
         break;
       default: {
         std::optional<Integer> integer;
-        const char* b = nullptr;
-        const char* e = nullptr;
-        if (!readNumber(integer, b, e)) return false;
+        double real = 0;
+        if (!readNumber(integer, real)) return false;
       }
     }
     // After a complete value: close containers or move to the next item.

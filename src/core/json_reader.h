@@ -105,9 +105,11 @@ class TextReader {
     std::int64_t signedValue;
     std::uint64_t unsignedValue;
   };
-  // Scans a number token; `integer` is set when the token is in integer form
-  // and fits, else the token's text is in `begin`/`end`.
-  bool readNumber(std::optional<Integer>& integer, const char*& begin, const char*& end);
+  // Scans a number token: `integer` is set when the token is in integer form
+  // and fits, else `real` holds its value. A number whose double overflows
+  // (a parse error for the tree parser, also in a skipped value) or
+  // underflows is declined.
+  bool readNumber(std::optional<Integer>& integer, double& real);
 
   // An object whose keys are matched against `names`: readAt(i) reads the
   // value of names[i] (cursor on it), other keys' values are skipped. A key
@@ -214,18 +216,14 @@ bool readTextValue(TextReader& r, T& out) {
     return r.peek() == 'f' && r.literal("false");
   } else if constexpr (std::is_integral_v<T> || std::is_floating_point_v<T>) {
     std::optional<TextReader::Integer> integer;
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    if (!r.readNumber(integer, begin, end)) return false;
+    double real = 0;
+    if (!r.readNumber(integer, real)) return false;
     if (integer) {
       out = integer->negative ? static_cast<T>(integer->signedValue) : static_cast<T>(integer->unsignedValue);
       return true;
     }
     if constexpr (std::is_floating_point_v<T>) {
-      double d = 0;
-      const auto [ptr, ec] = std::from_chars(begin, end, d);
-      if (ec != std::errc{} || ptr != end) return false;
-      out = static_cast<T>(d);
+      out = static_cast<T>(real);
       return true;
     } else {
       return false;  // a fraction or exponent for an integer: the tree path names the key
