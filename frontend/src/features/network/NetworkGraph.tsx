@@ -14,12 +14,12 @@ import {
   footerCountText,
   initialOf,
   nodesInView,
+  tilesInView,
   ownerText,
   selectedPath,
   zoomIn,
   zoomOut,
   type Connector,
-  type DrawnConnector,
   type LayoutNode,
   type NetworkLayout,
   type NetworkScope,
@@ -31,9 +31,9 @@ import {
 const OVERSCAN = 240;
 const WAITING_ROW = 56;
 const SNAP = OVERSCAN / 2;
-// The connector picture moves in coarser steps than the cards, so most
-// scroll steps leave every path as it is.
-const EDGE_SNAP = 4 * SNAP;
+// The connectors are drawn tile by tile, each cut to its tile: a tile that
+// stays in view keeps its paths as they are while the canvas scrolls.
+const TILE = 8 * SNAP;
 const snapDown = (v: number) => Math.floor(v / SNAP) * SNAP;
 const snapUp = (v: number) => Math.ceil(v / SNAP) * SNAP;
 // A zoom step scales what is drawn at once; the cards are drawn anew at the
@@ -85,9 +85,11 @@ interface ConnectorPathProps {
   /** The part of the connector's path that is drawn. */
   d: string;
   dashOffset: number;
+  /** Whether this piece carries the active connector's label. */
+  label: boolean;
 }
 
-const ConnectorPath = memo(function ConnectorPath({ connector, d, dashOffset }: ConnectorPathProps) {
+const ConnectorPath = memo(function ConnectorPath({ connector, d, dashOffset, label }: ConnectorPathProps) {
   const className = [
     'network-edge',
     connector.introduction && 'network-edge--introduction',
@@ -99,7 +101,7 @@ const ConnectorPath = memo(function ConnectorPath({ connector, d, dashOffset }: 
   return (
     <g className={className}>
       {d !== '' && <path d={d} style={dashOffset > 0 ? { strokeDashoffset: dashOffset } : undefined} />}
-      {connector.active && (
+      {label && (
         <text x={connector.label.x} y={connector.label.y} textAnchor="middle">
           {connector.edge.label}
         </text>
@@ -146,6 +148,30 @@ const WaitingList = memo(function WaitingList({ people, selectedId, currentUserI
         />
       </div>
     </section>
+  );
+});
+
+/**
+ * The connectors of one tile, each cut to it. Pieces reach a little beyond
+ * the tile, so neighbouring pieces of one connector overlap (the strokes are
+ * opaque); a label is drawn by the tile that holds its point.
+ */
+const ConnectorTile = memo(function ConnectorTile({ connectors, tile }: { connectors: ReadonlyArray<Connector>; tile: Rect }) {
+  const drawn = useMemo(() => drawnConnectors(connectors, tile), [connectors, tile]);
+  const holds = (p: { x: number; y: number }) =>
+    p.x >= tile.x && p.x < tile.x + tile.width && p.y >= tile.y && p.y < tile.y + tile.height;
+  return (
+    <g>
+      {drawn.map((c) => (
+        <ConnectorPath
+          key={c.connector.edge.id}
+          connector={c.connector}
+          d={c.d}
+          dashOffset={c.dashOffset}
+          label={c.connector.active && holds(c.connector.label)}
+        />
+      ))}
+    </g>
   );
 });
 
@@ -256,23 +282,29 @@ export function NetworkGraph({
 
   const connectors = useMemo(() => computeConnectors(layout, scope, selectedId), [layout, scope, selectedId]);
   const shownNodes = useMemo(() => nodesInView(layout.nodes, scope, view), [layout.nodes, scope, view]);
-  const ex = Math.floor(view.x / EDGE_SNAP) * EDGE_SNAP;
-  const ey = Math.floor(view.y / EDGE_SNAP) * EDGE_SNAP;
-  const er = Math.ceil((view.x + view.width) / EDGE_SNAP) * EDGE_SNAP;
-  const eb = Math.ceil((view.y + view.height) / EDGE_SNAP) * EDGE_SNAP;
-  const edgeView = useMemo(() => ({ x: ex, y: ey, width: er - ex, height: eb - ey }), [ex, ey, er, eb]);
-  const shownConnectors: DrawnConnector[] = useMemo(() => drawnConnectors(connectors, edgeView), [connectors, edgeView]);
+  // Tiles keep their identity (by position) while they stay in view.
+  const tileCache = useRef(new Map<string, Rect>());
+  const tiles = useMemo(() => {
+    const cache = new Map<string, Rect>();
+    const out = tilesInView(view, layout.width, layout.height, TILE).map((t) => {
+      const key = `${t.x}:${t.y}:${t.width}:${t.height}`;
+      const kept = tileCache.current.get(key) ?? t;
+      cache.set(key, kept);
+      return { key, tile: kept };
+    });
+    tileCache.current = cache;
+    return out;
+  }, [view, layout.width, layout.height]);
   const path = useMemo(() => selectedPath(layout, people, selectedId), [layout, people, selectedId]);
+  // The connector picture covers the tiles in view.
   const edgeBox = useMemo(() => {
-    const x = Math.max(0, edgeView.x);
-    const y = Math.max(0, edgeView.y);
-    return {
-      x,
-      y,
-      width: Math.max(1, Math.min(layout.width, edgeView.x + edgeView.width) - x),
-      height: Math.max(1, Math.min(layout.height, edgeView.y + edgeView.height) - y),
-    };
-  }, [edgeView, layout.width, layout.height]);
+    if (tiles.length === 0) return { x: 0, y: 0, width: 1, height: 1 };
+    const x = Math.min(...tiles.map((t) => t.tile.x));
+    const y = Math.min(...tiles.map((t) => t.tile.y));
+    const right = Math.max(...tiles.map((t) => t.tile.x + t.tile.width));
+    const bottom = Math.max(...tiles.map((t) => t.tile.y + t.tile.height));
+    return { x, y, width: right - x, height: bottom - y };
+  }, [tiles]);
   const title = scope === 'mine' ? '我的关系网络' : '团队关系网络';
 
   return (
@@ -331,8 +363,8 @@ export function NetworkGraph({
                 viewBox={`${edgeBox.x} ${edgeBox.y} ${edgeBox.width} ${edgeBox.height}`}
                 aria-hidden="true"
               >
-                {shownConnectors.map((c) => (
-                  <ConnectorPath key={c.connector.edge.id} connector={c.connector} d={c.d} dashOffset={c.dashOffset} />
+                {tiles.map(({ key, tile }) => (
+                  <ConnectorTile key={key} connectors={connectors} tile={tile} />
                 ))}
               </svg>
               {shownNodes.map((node) => (

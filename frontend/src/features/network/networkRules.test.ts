@@ -11,6 +11,7 @@ import {
   cubicSpanInBox,
   drawnConnectors,
   splitCubic,
+  tilesInView,
   trimConnector,
   fitZoom,
   footerCountText,
@@ -267,6 +268,20 @@ describe('connectors cut to the view', () => {
     // The active a→p0 connector's label at (366,143) is in this view; its curve passes below.
     const top = drawnConnectors(connectors, box(340, 125, 20, 15));
     expect(top.map((c) => [c.connector.edge.id, c.d])).toEqual([['a-p0', '']]);
+  });
+});
+
+describe('tiles of the connector picture', () => {
+  const tile = (x: number, y: number, width = 960, height = 960) => ({ x, y, width, height });
+  it.each([
+    ['the top-left corner', { x: -240, y: -240, width: 1300, height: 900 }, [tile(0, 0), tile(960, 0, 184)]],
+    ['a band in the middle', { x: 0, y: 1000, width: 900, height: 1000 }, [tile(0, 960), tile(0, 1920)]],
+    ['the bottom, cut to the canvas', { x: 0, y: 2500, width: 500, height: 2000 }, [tile(0, 1920), tile(0, 2880, 960, 120)]],
+    ['a view ending on a tile border', { x: 960, y: 0, width: 100, height: 960 }, [tile(960, 0, 184)]],
+    ['outside the canvas', { x: 0, y: 4000, width: 500, height: 500 }, []],
+  ])('%s', (_, view, expected) => {
+    // A canvas of 1,144 × 3,000 units.
+    expect(tilesInView(view, 1144, 3000, 960)).toEqual(expected);
   });
 });
 

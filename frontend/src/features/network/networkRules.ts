@@ -398,6 +398,24 @@ export function drawnConnectors(connectors: ReadonlyArray<Connector>, view: Rect
   return out;
 }
 
+/**
+ * The square tiles of the canvas (side `size`, counted from its top-left
+ * corner) that meet the view, row by row, cut to the canvas.
+ */
+export function tilesInView(view: Rect, canvasWidth: number, canvasHeight: number, size: number): Rect[] {
+  const first = (v: number) => Math.max(0, Math.floor(v / size));
+  const last = (v: number, end: number) => Math.floor((Math.min(end, v) - 1e-9) / size);
+  const tiles: Rect[] = [];
+  for (let row = first(view.y); row <= last(view.y + view.height, canvasHeight); row += 1) {
+    for (let col = first(view.x); col <= last(view.x + view.width, canvasWidth); col += 1) {
+      const x = col * size;
+      const y = row * size;
+      tiles.push({ x, y, width: Math.min(size, canvasWidth - x), height: Math.min(size, canvasHeight - y) });
+    }
+  }
+  return tiles;
+}
+
 // ---- Zoom ---------------------------------------------------------------
 
 export const MIN_ZOOM = 0.35;
