@@ -135,7 +135,9 @@ TEST(ContactAccessMatrix, NoProtectedValueLeaks) {
       const char* level = v.full ? "available" : "protected";  // wechat is never granted to the other member
       EXPECT_EQ(p["contactAccess"]["level"], level);
       EXPECT_EQ(p["contactAccess"]["ownerName"], "成员keeper");
-      for (const auto& np : teamd.call("network.get", Json::object(), v.token).body["people"]) {
+      // Held by name: a range over a member of a temporary reply would outlive the reply.
+      const Json network = teamd.call("network.get", Json::object(), v.token).body;
+      for (const auto& np : network["people"]) {
         if (np["id"] != sec.id) continue;
         const char* expected = v.full                   ? "available"
                                : s == State::kPending  ? "pending"
