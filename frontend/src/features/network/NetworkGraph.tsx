@@ -32,8 +32,10 @@ const OVERSCAN = 240;
 const WAITING_ROW = 56;
 const SNAP = OVERSCAN / 2;
 // The connectors are drawn tile by tile, each cut to its tile: a tile that
-// stays in view keeps its paths as they are while the canvas scrolls.
-const TILE = 8 * SNAP;
+// stays in view keeps its paths as they are while the canvas scrolls. A tile
+// is as wide as five member groups, so few connectors are cut sideways.
+const TILE_WIDTH = 12 * SNAP;
+const TILE_HEIGHT = 8 * SNAP;
 const snapDown = (v: number) => Math.floor(v / SNAP) * SNAP;
 const snapUp = (v: number) => Math.ceil(v / SNAP) * SNAP;
 // A zoom step scales what is drawn at once; the cards are drawn anew at the
@@ -286,7 +288,7 @@ export function NetworkGraph({
   const tileCache = useRef(new Map<string, Rect>());
   const tiles = useMemo(() => {
     const cache = new Map<string, Rect>();
-    const out = tilesInView(view, layout.width, layout.height, TILE).map((t) => {
+    const out = tilesInView(view, layout.width, layout.height, TILE_WIDTH, TILE_HEIGHT).map((t) => {
       const key = `${t.x}:${t.y}:${t.width}:${t.height}`;
       const kept = tileCache.current.get(key) ?? t;
       cache.set(key, kept);

@@ -281,7 +281,14 @@ describe('tiles of the connector picture', () => {
     ['outside the canvas', { x: 0, y: 4000, width: 500, height: 500 }, []],
   ])('%s', (_, view, expected) => {
     // A canvas of 1,144 × 3,000 units.
-    expect(tilesInView(view, 1144, 3000, 960)).toEqual(expected);
+    expect(tilesInView(view, 1144, 3000, 960, 960)).toEqual(expected);
+  });
+
+  it('takes tiles wider than high', () => {
+    expect(tilesInView({ x: -240, y: 900, width: 1500, height: 200 }, 1144, 3000, 1440, 960)).toEqual([
+      { x: 0, y: 0, width: 1144, height: 960 },
+      { x: 0, y: 960, width: 1144, height: 960 },
+    ]);
   });
 });
 

@@ -399,18 +399,18 @@ export function drawnConnectors(connectors: ReadonlyArray<Connector>, view: Rect
 }
 
 /**
- * The square tiles of the canvas (side `size`, counted from its top-left
- * corner) that meet the view, row by row, cut to the canvas.
+ * The tiles of the canvas (`tileWidth` × `tileHeight`, counted from its
+ * top-left corner) that meet the view, row by row, cut to the canvas.
  */
-export function tilesInView(view: Rect, canvasWidth: number, canvasHeight: number, size: number): Rect[] {
-  const first = (v: number) => Math.max(0, Math.floor(v / size));
-  const last = (v: number, end: number) => Math.floor((Math.min(end, v) - 1e-9) / size);
+export function tilesInView(view: Rect, canvasWidth: number, canvasHeight: number, tileWidth: number, tileHeight: number): Rect[] {
+  const first = (v: number, size: number) => Math.max(0, Math.floor(v / size));
+  const last = (v: number, end: number, size: number) => Math.floor((Math.min(end, v) - 1e-9) / size);
   const tiles: Rect[] = [];
-  for (let row = first(view.y); row <= last(view.y + view.height, canvasHeight); row += 1) {
-    for (let col = first(view.x); col <= last(view.x + view.width, canvasWidth); col += 1) {
-      const x = col * size;
-      const y = row * size;
-      tiles.push({ x, y, width: Math.min(size, canvasWidth - x), height: Math.min(size, canvasHeight - y) });
+  for (let row = first(view.y, tileHeight); row <= last(view.y + view.height, canvasHeight, tileHeight); row += 1) {
+    for (let col = first(view.x, tileWidth); col <= last(view.x + view.width, canvasWidth, tileWidth); col += 1) {
+      const x = col * tileWidth;
+      const y = row * tileHeight;
+      tiles.push({ x, y, width: Math.min(tileWidth, canvasWidth - x), height: Math.min(tileHeight, canvasHeight - y) });
     }
   }
   return tiles;
