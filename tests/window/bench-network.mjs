@@ -153,8 +153,14 @@ async function main() {
   const mineCards = document.querySelectorAll('.network-node').length;
   await sleep(500);
   const pressed = performance.now();
+  const teamCommitted = new Promise((resolve) => {
+    const observer = new MutationObserver(() => {
+      if (document.querySelector('.network-group')) { observer.disconnect(); resolve(performance.now()); }
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
+  });
   button('团队人脉').click();
-  await until(() => document.querySelector('.network-group'));
+  const teamScript = (await teamCommitted) - pressed;
   await frame();
   await new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = r; c.port2.postMessage(0); });
   const teamPaint = performance.now() - pressed;
@@ -189,7 +195,7 @@ async function main() {
   const zoom = await frames(60, (i) => button(i % 22 < 11 ? '放大关系图' : '缩小关系图').click());
   // The frames after the last step, the drawing anew at the final scale among them.
   const settled = await frames(40, () => {});
-  say('round ' + JSON.stringify({ round, firstPaint, firstScript, mineEdges, mineCards, teamPaint, minePaint, mineScript, bridge, cards, idle, scroll, zoom, settled }));
+  say('round ' + JSON.stringify({ round, firstPaint, firstScript, mineEdges, mineCards, teamPaint, teamScript, minePaint, mineScript, bridge, cards, idle, scroll, zoom, settled }));
   if (round + 1 >= ${ROUNDS}) { say('done'); return; }
   sessionStorage.setItem(KEY, String(round + 1));
   location.reload();
@@ -271,6 +277,7 @@ async function main() {
       console.log(`    of which script until committed:     ${figures(rounds.map((x) => x.firstScript))}`);
       console.log(`    own scope draws ${r.mineCards} cards and ${r.mineEdges} connectors`);
       console.log(`  team scope paint after its button:      ${figures(rounds.map((x) => x.teamPaint))}`);
+      console.log(`    of which script until committed:     ${figures(rounds.map((x) => x.teamScript))}`);
       console.log(`  own scope paint after its button:       ${figures(rounds.map((x) => x.minePaint))}`);
       console.log(`    of which script until committed:     ${figures(rounds.map((x) => x.mineScript))}`);
       console.log(`  GetNetwork through the bridge alone:    ${figures(rounds.map((x) => x.bridge))}`);

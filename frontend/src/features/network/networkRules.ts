@@ -296,10 +296,11 @@ function monotoneSpan(f: (t: number) => number, lo: number, hi: number): [number
   const before = (t: number, bound: number) => (rising ? f(t) < bound : f(t) > bound);
   const after = (t: number, bound: number) => (rising ? f(t) > bound : f(t) < bound);
   const solve = (test: (t: number) => boolean) => {
-    // test is true on [0, t*) and false after it.
+    // test is true on [0, t*) and false after it; 2^-30 in t is far below
+    // the trimming margin even on the longest connector.
     let a = 0;
     let b = 1;
-    for (let i = 0; i < 48; i += 1) {
+    for (let i = 0; i < 30; i += 1) {
       const m = (a + b) / 2;
       if (test(m)) a = m;
       else b = m;
@@ -311,11 +312,18 @@ function monotoneSpan(f: (t: number) => number, lo: number, hi: number): [number
   return t0 <= t1 ? [t0, t1] : null;
 }
 
+/** One coordinate of a cubic Bézier from its four control values (no points built: it runs in loops). */
+function bernstein(a: number, b: number, c: number, d: number, t: number): number {
+  const u = 1 - t;
+  return u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d;
+}
+
 /** The parameter interval of a curve with monotone x(t) and y(t) that lies inside box, or null. */
 export function cubicSpanInBox(c: Cubic, box: Rect): [number, number] | null {
-  const xs = monotoneSpan((t) => cubicAt(c, t).x, box.x, box.x + box.width);
+  const { p0, p1, p2, p3 } = c;
+  const xs = monotoneSpan((t) => bernstein(p0.x, p1.x, p2.x, p3.x, t), box.x, box.x + box.width);
   if (!xs) return null;
-  const ys = monotoneSpan((t) => cubicAt(c, t).y, box.y, box.y + box.height);
+  const ys = monotoneSpan((t) => bernstein(p0.y, p1.y, p2.y, p3.y, t), box.y, box.y + box.height);
   if (!ys) return null;
   const t0 = Math.max(xs[0], ys[0]);
   const t1 = Math.min(xs[1], ys[1]);
