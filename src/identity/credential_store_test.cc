@@ -367,7 +367,8 @@ TEST(HungSecretService, SetAndGetGiveUpAtTheLimit) {
        fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
        "--gtest_filter=KeyringSession.DISABLED_UnansweredService"},
       options);
-  fs::remove_all(d);
+  std::error_code ec;  // the bus may still be removing its socket
+  fs::remove_all(d, ec);
   ASSERT_TRUE(run) << run.error().text();
   EXPECT_TRUE(run->exited && run->exitStatus == 0)
       << "exit " << run->exitStatus << " signal " << run->termSignal << "\n"
