@@ -1,4 +1,5 @@
 #include "core/json_text.h"
+#include "core/text.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,27 +23,6 @@ void typeMismatch(std::string_view key, std::string_view want, const Json& got) 
 }
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence at s[i] (a lead byte >= 0x80), or 0.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const unsigned char c = b(0);
-  const auto cont = [&](std::size_t k) { return i + k < s.size() && (b(k) & 0xC0) == 0x80; };
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!cont(1) || !cont(2)) return 0;
-    if (c == 0xE0 && b(1) < 0xA0) return 0;   // overlong
-    if (c == 0xED && b(1) >= 0xA0) return 0;  // surrogate
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3)) return 0;
-    if (c == 0xF0 && b(1) < 0x90) return 0;   // overlong
-    if (c == 0xF4 && b(1) >= 0x90) return 0;  // beyond U+10FFFF
-    return 4;
-  }
-  return 0;
-}
 
 // The first byte at or after p that cannot be copied as it is into a
 // string's text: a quote, a backslash, "<", ">", "&", a control character
@@ -88,7 +68,7 @@ void writeString(std::string& out, std::string_view s) {
     // Well-formed multi-byte sequences are copied too, except U+2028 and
     // U+2029, which JavaScript source does not allow raw.
     while (p != end && static_cast<unsigned char>(*p) >= 0x80) {
-      const std::size_t n = utf8Length(s, static_cast<std::size_t>(p - begin));
+      const std::size_t n = text::wellFormedLength(p, end);
       if (n == 3 && static_cast<unsigned char>(p[0]) == 0xE2 && static_cast<unsigned char>(p[1]) == 0x80 &&
           (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9)) {
         out.append(plain, p);

@@ -1,5 +1,7 @@
 #include "core/json_reader.h"
 
+#include "core/text.h"
+
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -9,29 +11,6 @@
 namespace corvane::json_detail {
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence at p (a lead byte >= 0x80), or 0.
-// The same table the tree parser applies (RFC 3629).
-std::size_t utf8Length(const char* p, const char* end) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(p[k]); };
-  const std::size_t left = static_cast<std::size_t>(end - p);
-  const unsigned char c = b(0);
-  const auto cont = [&](std::size_t k) { return k < left && (b(k) & 0xC0) == 0x80; };
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!cont(1) || !cont(2)) return 0;
-    if (c == 0xE0 && b(1) < 0xA0) return 0;   // overlong
-    if (c == 0xED && b(1) >= 0xA0) return 0;  // surrogate
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3)) return 0;
-    if (c == 0xF0 && b(1) < 0x90) return 0;   // overlong
-    if (c == 0xF4 && b(1) >= 0x90) return 0;  // beyond U+10FFFF
-    return 4;
-  }
-  return 0;
-}
 
 // The first byte at or after p that ends a plain run inside a string: a
 // quote, a backslash, a control character or a byte >= 0x80; `end` if none.
@@ -62,7 +41,7 @@ const char* skipPlain(const char* p, const char* end) {
 // first byte after them, or nullptr when a sequence is malformed.
 const char* skipMultibyte(const char* p, const char* end) {
   while (p != end && static_cast<unsigned char>(*p) >= 0x80) {
-    const std::size_t n = utf8Length(p, end);
+    const std::size_t n = text::wellFormedLength(p, end);
     if (n == 0) return nullptr;
     p += n;
   }

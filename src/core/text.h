@@ -47,6 +47,12 @@ struct Rune {
 // empty text or bytes that are not a valid shortest-form encoding of a
 // scalar value (no surrogates, nothing above U+10FFFF).
 std::optional<Rune> decodeFront(std::string_view s);
+// Length of the well-formed sequence starting at p (before end), by the
+// rules of `decodeFront`; 0 when it is not one.
+inline std::size_t wellFormedLength(const char* p, const char* end) {
+  const auto r = decodeFront(std::string_view(p, static_cast<std::size_t>(end - p)));
+  return r ? r->len : 0;
+}
 // Appends the UTF-8 encoding of `cp`.
 void appendRune(std::string& out, char32_t cp);
 
