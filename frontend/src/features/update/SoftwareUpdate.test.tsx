@@ -7,6 +7,7 @@ import { ActionDrawer } from '../../components/ActionDrawer';
 import { AppRouter } from '../../shell/AppRouter';
 import { deferred, installCorvane } from '../../test/fakeCorvane';
 import { SoftwareUpdateDialog } from './SoftwareUpdateDialog';
+import { status } from './fixtures.testutil';
 
 const admin: Principal = {
   userId: 'u-1',
@@ -17,22 +18,6 @@ const admin: Principal = {
   role: 'admin',
   mustChangePassword: false,
 };
-
-function status(phase: string, extra: Partial<UpdateStatus> = {}): UpdateStatus {
-  return {
-    currentVersion: '0.3.1',
-    version: '',
-    available: false,
-    phase,
-    message: '',
-    downloaded: 0,
-    total: 0,
-    notes: [],
-    preferences: { autoCheck: true, autoDownload: false },
-    notice: '',
-    ...extra,
-  };
-}
 
 const offered = (phase: string, extra: Partial<UpdateStatus> = {}) =>
   status(phase, { available: true, version: '0.4.0', notes: ['联系人页面更快', '修复提醒时间'], ...extra });

@@ -1,23 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import type { UpdateStatus } from '../../bridge/records';
 import { alertText, checksOnOpen, downloadPercent, headingText, primaryButton, statusLineText } from './updateRules';
-
-function status(phase: string, extra: Partial<UpdateStatus> = {}): UpdateStatus {
-  return {
-    currentVersion: '0.3.1',
-    version: '',
-    available: false,
-    phase,
-    message: '',
-    downloaded: 0,
-    total: 0,
-    notes: [],
-    preferences: { autoCheck: true, autoDownload: false },
-    notice: '',
-    ...extra,
-  };
-}
+import { status } from './fixtures.testutil';
 
 describe('downloadPercent', () => {
   it.each([
