@@ -38,23 +38,21 @@ const TILE_WIDTH = 12 * SNAP;
 const TILE_HEIGHT = 8 * SNAP;
 const snapDown = (v: number) => Math.floor(v / SNAP) * SNAP;
 const snapUp = (v: number) => Math.ceil(v / SNAP) * SNAP;
-// A zoom step scales what is drawn at once; the cards are drawn anew at the
-// new scale (and the drawn set chosen again) once the steps pause this long
-// and a frame has passed without a step (a slow frame is no pause).
+// A zoom step scales the drawn set at once; which cards and connectors are
+// drawn is chosen again once the steps pause this long and a frame has passed
+// without a step (a slow frame is no pause).
 const ZOOM_SETTLE_MS = 180;
 
 export interface PersonNodeProps {
   node: LayoutNode;
   width: number;
-  /** Canvas scale; the card stands at its scaled position, scaled about its corner. */
-  zoom: number;
   selected: boolean;
   currentUserId: string;
   onSelect: (id: string) => void;
 }
 
-/** One contact card on the canvas. */
-export const PersonNode = memo(function PersonNode({ node, width, zoom, selected, currentUserId, onSelect }: PersonNodeProps) {
+/** One contact card, standing at its layout position in canvas units (the drawn set is scaled as one). */
+export const PersonNode = memo(function PersonNode({ node, width, selected, currentUserId, onSelect }: PersonNodeProps) {
   const { person } = node;
   const known = person.acquaintances?.length ?? 0;
   return (
@@ -63,7 +61,7 @@ export const PersonNode = memo(function PersonNode({ node, width, zoom, selected
       className={`network-node network-node--tone-${node.tone}${node.context ? ' network-node--context' : ''}${
         selected ? ' network-node--selected' : ''
       }`}
-      style={{ left: node.x * zoom, top: node.y * zoom, width, height: CARD_HEIGHT, transform: `scale(${zoom})` }}
+      style={{ left: node.x, top: node.y, width, height: CARD_HEIGHT }}
       aria-pressed={selected}
       onClick={() => onSelect(person.id)}
     >
@@ -201,17 +199,18 @@ export function NetworkGraph({
   onCreate,
 }: NetworkGraphProps) {
   const viewportRef = useRef<HTMLDivElement>(null);
-  // `zoom` is the scale shown; `drawnZoom` the one the cards are drawn at.
-  // While they differ, the drawn set is scaled by their ratio as a whole.
+  // `zoom` is the scale shown; `settledZoom` the one the drawn set was chosen
+  // for. While they differ, zoom steps follow each other and the drawn set
+  // stays as it is.
   const [zoom, setZoom] = useState(1);
-  const [drawnZoom, setDrawnZoom] = useState(1);
+  const [settledZoom, setSettledZoom] = useState(1);
   const zoomRef = useRef(1);
   const [view, setView] = useState<Rect>({ x: 0, y: 0, width: 1600, height: 1200 });
   const frame = useRef(0);
   const settle = useRef<ReturnType<typeof setTimeout>>(undefined);
   const settleFrame = useRef(0);
   const w = cardWidth(scope);
-  const zooming = zoom !== drawnZoom;
+  const zooming = zoom !== settledZoom;
 
   const measure = useCallback(() => {
     const box = viewportRef.current;
@@ -232,16 +231,16 @@ export function NetworkGraph({
     });
   }, []);
 
-  /** Shows a new scale: drawn at once when settled, else scaled as drawn until the steps pause. */
+  /** Shows a new scale at once; the drawn set follows at once when settled, else when the steps pause. */
   const applyZoom = useCallback((next: number, settled: boolean) => {
     clearTimeout(settle.current);
     cancelAnimationFrame(settleFrame.current);
     zoomRef.current = next;
     setZoom(next);
-    if (settled) setDrawnZoom(next);
+    if (settled) setSettledZoom(next);
     else
       settle.current = setTimeout(() => {
-        settleFrame.current = requestAnimationFrame(() => setDrawnZoom(zoomRef.current));
+        settleFrame.current = requestAnimationFrame(() => setSettledZoom(zoomRef.current));
       }, ZOOM_SETTLE_MS);
   }, []);
 
@@ -265,7 +264,7 @@ export function NetworkGraph({
   }, [fit]);
 
   // The drawn set follows the view once the scale has settled.
-  useLayoutEffect(measure, [measure, layout, drawnZoom]);
+  useLayoutEffect(measure, [measure, layout, settledZoom]);
   useEffect(
     () => () => {
       cancelAnimationFrame(frame.current);
@@ -332,12 +331,12 @@ export function NetworkGraph({
 
       <div className="network-graph__viewport" ref={viewportRef} onScroll={onScroll} data-zoom={zoom}>
         {layout.nodes.length > 0 ? (
-          // No element as large as the whole canvas: each card, label and the
-          // connector picture is placed at its scaled position and scaled
-          // about its own top-left corner, which draws the canvas scaled about
-          // its top-left corner while only what is drawn has to be painted.
-          // Between zoom steps the drawn set is scaled as one about the same
-          // corner.
+          // No element as large as the whole canvas: the cards, labels and the
+          // connector picture stand at their layout positions inside one
+          // element of no size of its own, scaled about the canvas's top-left
+          // corner, so only what is drawn has to be painted. A zoom step
+          // changes only that element's scale; when the steps pause, the
+          // drawn set is chosen again and the cards that stay are untouched.
           <div
             className="network-graph__sizer"
             style={{ width: layout.width * zoom, height: layout.height * zoom }}
@@ -346,22 +345,22 @@ export function NetworkGraph({
           >
             <div
               className={`network-graph__drawn${zooming ? ' network-graph__drawn--zooming' : ''}`}
-              style={zooming ? { transform: `scale(${zoom / drawnZoom})` } : undefined}
+              style={{ transform: `scale(${zoom})` }}
             >
               {layout.groups.map((g) => (
                 <span
                   key={g.ownerId}
                   className={`network-group network-group--tone-${g.tone}`}
-                  style={{ left: g.x * drawnZoom, top: 20 * drawnZoom, transform: `scale(${drawnZoom})` }}
+                  style={{ left: g.x, top: 20 }}
                 >
                   {g.name} · {g.count} 人
                 </span>
               ))}
               <svg
                 className="network-graph__edges"
-                style={{ left: edgeBox.x * drawnZoom, top: edgeBox.y * drawnZoom }}
-                width={edgeBox.width * drawnZoom}
-                height={edgeBox.height * drawnZoom}
+                style={{ left: edgeBox.x, top: edgeBox.y }}
+                width={edgeBox.width}
+                height={edgeBox.height}
                 viewBox={`${edgeBox.x} ${edgeBox.y} ${edgeBox.width} ${edgeBox.height}`}
                 aria-hidden="true"
               >
@@ -374,7 +373,6 @@ export function NetworkGraph({
                   key={node.person.id}
                   node={node}
                   width={w}
-                  zoom={drawnZoom}
                   selected={node.person.id === selectedId}
                   currentUserId={currentUserId}
                   onSelect={onSelect}
