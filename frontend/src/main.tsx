@@ -1,16 +1,7 @@
 // First, so that the session question is on its way while the rest loads.
 import './features/auth/askAtStart';
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
-import { AuthGate } from './features/auth/AuthGate';
-import './styles.css';
-import './components/components.css';
 
-const mount = document.getElementById('root');
-if (!mount) throw new Error('Missing #root application mount');
-
-createRoot(mount).render(
-  <StrictMode>
-    <AuthGate />
-  </StrictMode>,
-);
+// Everything else is evaluated on a later turn: the bridge sends a call on the
+// next turn of the promise queue, and that turn now comes before React and the
+// screens' modules run instead of after them. It stays in this one script.
+void import('./mount');
