@@ -48,6 +48,21 @@ const char* skipMultibyte(const char* p, const char* end) {
   return p;
 }
 
+// The end of the run of a string without escapes that starts at p: its
+// closing quote or its first backslash; nullptr when a control character, a
+// malformed sequence or the end of the text comes first.
+const char* plainRunEnd(const char* p, const char* end) {
+  for (;;) {
+    p = skipPlain(p, end);
+    if (p == end) return nullptr;
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\\') return p;
+    if (c < 0x80) return nullptr;  // a control character
+    p = skipMultibyte(p, end);
+    if (p == nullptr) return nullptr;
+  }
+}
+
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -64,24 +79,6 @@ int hex4(const char* p) {
     v = (v << 4) | d;
   }
   return v;
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -107,27 +104,12 @@ bool TextReader::literal(std::string_view word) {
 
 bool TextReader::readString(std::string& out) {
   const char* const start = p_ + 1;  // after the opening quote
-  const char* q = start;
-  for (;;) {
-    q = skipPlain(q, end_);
-    if (q == end_) return false;
-    const unsigned char c = static_cast<unsigned char>(*q);
-    if (c == '"') {
-      out.assign(start, q);
-      p_ = q + 1;
-      return true;
-    }
-    if (c >= 0x80) {
-      q = skipMultibyte(q, end_);
-      if (q == nullptr) return false;
-      continue;
-    }
-    if (c == '\\') {
-      out.assign(start, q);
-      return readEscaped(q, out);
-    }
-    return false;  // a control character
-  }
+  const char* const q = plainRunEnd(start, end_);
+  if (q == nullptr) return false;
+  out.assign(start, q);
+  if (*q == '\\') return readEscaped(q, out);
+  p_ = q + 1;
+  return true;
 }
 
 // Continues a string from its first backslash at `from`, appending to `out`.
@@ -169,12 +151,12 @@ bool TextReader::readEscaped(const char* from, std::string& out) {
           if (end_ - q < 12 || q[6] != '\\' || q[7] != 'u') return false;
           const int lo = hex4(q + 8);
           if (lo < 0xDC00 || lo > 0xDFFF) return false;
-          appendUtf8(out, 0x10000 + ((static_cast<std::uint32_t>(hi) - 0xD800) << 10) +
-                              (static_cast<std::uint32_t>(lo) - 0xDC00));
+          text::appendRune(out, 0x10000 + ((static_cast<char32_t>(hi) - 0xD800) << 10) +
+                                       (static_cast<char32_t>(lo) - 0xDC00));
           q += 12;
           continue;
         }
-        appendUtf8(out, static_cast<std::uint32_t>(hi));
+        text::appendRune(out, static_cast<char32_t>(hi));
         q += 6;
         continue;
       }
@@ -192,29 +174,17 @@ bool TextReader::skipString() {
 
 bool TextReader::readKey(std::string_view& key) {
   const char* const start = p_ + 1;
-  const char* q = start;
-  for (;;) {
-    q = skipPlain(q, end_);
-    if (q == end_) return false;
-    const unsigned char c = static_cast<unsigned char>(*q);
-    if (c == '"') {
-      key = std::string_view(start, static_cast<std::size_t>(q - start));
-      p_ = q + 1;
-      return true;
-    }
-    if (c >= 0x80) {
-      q = skipMultibyte(q, end_);
-      if (q == nullptr) return false;
-      continue;
-    }
-    if (c == '\\') {
-      key_.assign(start, q);
-      if (!readEscaped(q, key_)) return false;
-      key = key_;
-      return true;
-    }
-    return false;
+  const char* const q = plainRunEnd(start, end_);
+  if (q == nullptr) return false;
+  if (*q == '"') {
+    key = std::string_view(start, static_cast<std::size_t>(q - start));
+    p_ = q + 1;
+    return true;
   }
+  key_.assign(start, q);
+  if (!readEscaped(q, key_)) return false;
+  key = key_;
+  return true;
 }
 
 bool TextReader::readNumber(std::optional<Integer>& integer, double& real) {
