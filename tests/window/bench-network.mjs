@@ -19,7 +19,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
+import { lines, startTeamd, startXvfb, windowEnv } from './harness.mjs';
 
 const build = path.resolve(process.argv[2] || 'build');
 const corvane = path.join(build, 'src', 'app', 'corvane');
@@ -46,22 +46,6 @@ function finish(code, message) {
 setTimeout(() => finish(1, 'bench-network: not done within 10 minutes'), 600_000).unref();
 process.on('SIGINT', () => finish(130));
 
-const lines = (stream, onLine) => readline.createInterface({ input: stream }).on('line', onLine);
-
-function startTeamd() {
-  const child = spawn(teamd, ['--listen', '127.0.0.1:0', '--db', path.join(work, 'teamd.db')], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  children.push(child);
-  return new Promise((resolve, reject) => {
-    lines(child.stdout, (line) => {
-      const m = line.match(/listening on (http:\/\/127\.0\.0\.1:\d+)/);
-      if (m) resolve(m[1]);
-    });
-    child.once('exit', (code) => reject(new Error(`corvane-teamd exited with ${code}`)));
-  });
-}
-
 async function api(base, p, body, token) {
   const headers = { 'Content-Type': 'application/json' };
   if (token) headers.Authorization = `Bearer ${token}`;
@@ -69,14 +53,6 @@ async function api(base, p, body, token) {
   const text = await res.text();
   if (!res.ok) throw new Error(`${p} answered ${res.status}: ${text}`);
   return text ? JSON.parse(text) : null;
-}
-
-function startXvfb() {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  });
-  children.push(child);
-  return new Promise((resolve) => child.stdio[3].once('data', (d) => resolve(`:${String(d).trim()}`)));
 }
 
 const ADMIN = { workspaceName: '青杉创业团队', displayName: '林管理', username: 'lin.admin', password: 'Admin-pass-2026' };
@@ -213,7 +189,7 @@ function figures(samples) {
 
 async function main() {
   for (const bin of [corvane, teamd]) if (!fs.existsSync(bin)) return finish(1, `bench-network: missing ${bin}`);
-  const base = await startTeamd();
+  const base = await startTeamd(teamd, work, children);
   const admin = (await api(base, '/api/v1/setup/bootstrap', ADMIN)).token;
   const tokens = [admin];
   for (const [name, username] of [['赵一帆', 'zhao.bench'], ['钱思远', 'qian.bench'], ['孙立群', 'sun.bench']]) {
@@ -235,7 +211,7 @@ async function main() {
 
   const script = path.join(work, 'drive.js');
   fs.writeFileSync(script, PAGE);
-  const display = await startXvfb();
+  const display = await startXvfb(children);
   const home = path.join(work, 'home');
   fs.mkdirSync(home, { recursive: true });
   // No automatic update check: the release origin is not on this machine.
@@ -243,23 +219,7 @@ async function main() {
   fs.writeFileSync(path.join(home, '.config', 'Corvane', 'updates.json'), '{"autoCheck":false,"autoDownload":false}\n');
   const runtime = path.join(work, 'runtime');
   fs.mkdirSync(runtime, { recursive: true, mode: 0o700 });
-  const env = {
-    ...process.env,
-    DISPLAY: display,
-    HOME: home,
-    XDG_CONFIG_HOME: path.join(home, '.config'),
-    XDG_DATA_HOME: path.join(home, '.local', 'share'),
-    XDG_CACHE_HOME: path.join(home, '.cache'),
-    CORVANE_API_URL: base,
-    CORVANE_DEVTOOLS: '1',
-    CORVANE_DEVTOOLS_SCRIPT: script,
-    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
-    LIBGL_ALWAYS_SOFTWARE: '1',
-    // No session bus, so no keyring: the window signs in for this launch only.
-    XDG_RUNTIME_DIR: runtime,
-  };
-  delete env.DBUS_SESSION_BUS_ADDRESS;
-  delete env.CORVANE_CONFIG_FILE;
+  const env = windowEnv({ display, home, runtime, base, script });
   const win = spawn(corvane, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   children.push(win);
   const rounds = [];

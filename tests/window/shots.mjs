@@ -23,8 +23,8 @@ import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { lines, startTeamd, startXvfb, windowEnv } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [buildArg, outArg, filter] = process.argv.slice(2);
@@ -65,32 +65,8 @@ process.on('SIGINT', () => finish(130));
 process.on('SIGTERM', () => finish(143));
 setTimeout(() => finish(1, `window shots: not done within ${TOTAL_TIMEOUT_MS} ms`), TOTAL_TIMEOUT_MS).unref();
 
-function lines(stream, onLine) {
-  readline.createInterface({ input: stream }).on('line', onLine);
-}
-
 // ---------------------------------------------------------------------------
 // The team service and its HTTP interface
-
-async function startTeamd() {
-  const child = spawn(teamd, ['--listen', '127.0.0.1:0', '--db', path.join(work, 'teamd.db')], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  children.push(child);
-  const log = fs.createWriteStream(path.join(work, 'teamd.log'));
-  child.stderr.pipe(log);
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('corvane-teamd did not start')), 20_000);
-    lines(child.stdout, (line) => {
-      const m = line.match(/listening on (http:\/\/127\.0\.0\.1:\d+)/);
-      if (m) {
-        clearTimeout(timer);
-        resolve(m[1]);
-      }
-    });
-    child.once('exit', (code) => reject(new Error(`corvane-teamd exited with ${code}`)));
-  });
-}
 
 async function api(base, method, p, { token, body } = {}) {
   const headers = { Accept: 'application/json' };
@@ -253,27 +229,12 @@ main().catch((e) => say('error main ' + ((e && e.message) || e)));
 // ---------------------------------------------------------------------------
 // Xvfb, the window, and the pictures
 
-function startXvfb() {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  children.push(child);
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('Xvfb did not start')), 20_000);
-    child.stdio[3].on('data', (d) => {
-      clearTimeout(timer);
-      resolve(`:${String(d).trim()}`);
-    });
-    child.once('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
-  });
-}
-
 async function main() {
   for (const bin of [corvane, teamd]) {
     if (!fs.existsSync(bin)) return finish(1, `window shots: missing ${bin}`);
   }
   fs.mkdirSync(out, { recursive: true });
-  const base = await startTeamd();
+  const base = await startTeamd(teamd, work, children);
   const session = await api(base, 'POST', '/api/v1/setup/bootstrap', { body: ADMIN });
   // Modules share one service: a member asked for by several of them is
   // created once and signed in once.
@@ -319,7 +280,7 @@ async function main() {
 
   const script = path.join(work, 'drive.js');
   fs.writeFileSync(script, pageScript(shots));
-  const display = await startXvfb();
+  const display = await startXvfb(children);
   const home = path.join(work, 'home');
   fs.mkdirSync(home, { recursive: true });
   // No automatic update check: the release origin is not on this machine.
@@ -327,25 +288,7 @@ async function main() {
   fs.writeFileSync(path.join(home, '.config', 'Corvane', 'updates.json'), '{"autoCheck":false,"autoDownload":false}\n');
   const runtime = path.join(work, 'runtime');
   fs.mkdirSync(runtime, { recursive: true, mode: 0o700 });
-  const env = {
-    ...process.env,
-    DISPLAY: display,
-    HOME: home,
-    XDG_CONFIG_HOME: path.join(home, '.config'),
-    XDG_DATA_HOME: path.join(home, '.local', 'share'),
-    XDG_CACHE_HOME: path.join(home, '.cache'),
-    CORVANE_API_URL: base,
-    CORVANE_DEVTOOLS: '1',
-    CORVANE_DEVTOOLS_SCRIPT: script,
-    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
-    LIBGL_ALWAYS_SOFTWARE: '1',
-    // No session bus at all, so no keyring on this machine: the window signs
-    // in for this launch only (a configured bus that cannot be reached would
-    // be a keyring failure instead).
-    XDG_RUNTIME_DIR: runtime,
-  };
-  delete env.DBUS_SESSION_BUS_ADDRESS;
-  delete env.CORVANE_CONFIG_FILE;
+  const env = windowEnv({ display, home, runtime, base, script });
   const win = spawn(corvane, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   children.push(win);
   const winLog = fs.createWriteStream(path.join(out, 'window.log'));

@@ -31,8 +31,8 @@ import fs from 'node:fs';
 import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
+import { lines, startTeamd, startXvfb, windowEnv } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -109,10 +109,6 @@ process.on('SIGINT', () => finish(130));
 process.on('SIGTERM', () => finish(143));
 setTimeout(() => finish(1, `not done within ${TOTAL_TIMEOUT_MS} ms`), TOTAL_TIMEOUT_MS).unref();
 
-function lines(stream, onLine) {
-  readline.createInterface({ input: stream }).on('line', onLine);
-}
-
 function run(cmd, argv, env = {}) {
   return new Promise((resolve, reject) => {
     const child = spawn(cmd, argv, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -183,25 +179,11 @@ function startOrigin() {
 }
 
 // ---------------------------------------------------------------------------
-// The team service, Xvfb
+// The team service, its first workspace
 
-async function startTeamd() {
-  const child = spawn(args.teamd, ['--listen', '127.0.0.1:0', '--db', path.join(work, 'teamd.db')], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  children.push(child);
-  child.stderr.pipe(fs.createWriteStream(path.join(work, 'teamd.log')));
-  const base = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('corvane-teamd did not start')), 20_000);
-    lines(child.stdout, (line) => {
-      const m = line.match(/listening on (http:\/\/127\.0\.0\.1:\d+)/);
-      if (m) {
-        clearTimeout(timer);
-        resolve(m[1]);
-      }
-    });
-    child.once('exit', (code) => reject(new Error(`corvane-teamd exited with ${code}`)));
-  });
+/** The team service with its administrator bootstrapped; resolves to its base URL. */
+async function startService() {
+  const base = await startTeamd(args.teamd, work, children);
   const res = await fetch(`${base}/api/v1/setup/bootstrap`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
@@ -209,21 +191,6 @@ async function startTeamd() {
   });
   if (!res.ok) throw new Error(`bootstrap answered ${res.status}`);
   return base;
-}
-
-function startXvfb() {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  children.push(child);
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('Xvfb did not start')), 20_000);
-    child.stdio[3].on('data', (d) => {
-      clearTimeout(timer);
-      resolve(`:${String(d).trim()}`);
-    });
-    child.once('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
-  });
 }
 
 // ---------------------------------------------------------------------------
@@ -397,23 +364,7 @@ async function scenario(name, display, base, installedRelease) {
   const script = path.join(work, name, 'drive.js');
   fs.writeFileSync(script, pageScript(name, 'before'));
 
-  const env = {
-    ...process.env,
-    DISPLAY: display,
-    HOME: home,
-    TMPDIR: tmp,
-    XDG_CONFIG_HOME: path.join(home, '.config'),
-    XDG_DATA_HOME: path.join(home, '.local', 'share'),
-    XDG_CACHE_HOME: path.join(home, '.cache'),
-    XDG_RUNTIME_DIR: runtime,
-    CORVANE_API_URL: base,
-    CORVANE_DEVTOOLS: '1',
-    CORVANE_DEVTOOLS_SCRIPT: script,
-    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
-    LIBGL_ALWAYS_SOFTWARE: '1',
-  };
-  delete env.DBUS_SESSION_BUS_ADDRESS;
-  delete env.CORVANE_CONFIG_FILE;
+  const env = windowEnv({ display, home, runtime, base, script, extra: { TMPDIR: tmp } });
 
   const said = {};
   const winLog = fs.createWriteStream(path.join(out, `window-${name}.log`));
@@ -528,8 +479,8 @@ async function main() {
   log('published 0.3.1, 0.4.0 and a 0.4.0 that exits at start');
   const server = await startOrigin();
   children.push({ kill: () => server.close() });
-  const base = await startTeamd();
-  const display = await startXvfb();
+  const base = await startService();
+  const display = await startXvfb(children);
 
   // 1. The update goes through.
   origin.dir = fresh;
